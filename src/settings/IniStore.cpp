@@ -1,0 +1,150 @@
+#include "settings/IniStore.h"
+
+#include "logging/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#define SI_CONVERT_ICU
+#include <SimpleIni.h>
+
+#include <string>
+
+// Case-insensitive names, UTF-8 bytes in and out.
+class CSimpleIniStore : public CSimpleIniA {
+public:
+    CSimpleIniStore() : CSimpleIniA(/*a_bIsUtf8=*/true, /*a_bMultiKey=*/false, /*a_bMultiLine=*/true) {
+        // "key=value" as hand-written files and other tools expect.
+        SetSpaces(false);
+    }
+};
+
+namespace {
+
+// Text written by other programs may not be UTF-8 (a Latin-1 folder path);
+// reading it as Latin-1 keeps every byte as a character instead of losing it.
+std::string asUtf8(const QByteArray& data) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(data);
+    if (utf8.hasError())
+        text = QString::fromLatin1(data);
+    // The parser stops at a NUL byte; junk after one must not hide the rest.
+    text.remove(QChar(u'\0'));
+    return text.toStdString();
+}
+
+enum class ReadResult { Missing, Read, Failed };
+
+ReadResult readInto(const QString& path, CSimpleIniStore& ini, QString* errorText) {
+    QFile file(path);
+    if (!file.exists())
+        return ReadResult::Missing;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (errorText)
+            *errorText = file.errorString();
+        return ReadResult::Failed;
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (errorText)
+            *errorText = file.errorString();
+        return ReadResult::Failed;
+    }
+    if (ini.LoadData(asUtf8(data)) < 0) {
+        // Unparseable text reads as an empty file: the defaults apply.
+        ini.Reset();
+    }
+    return ReadResult::Read;
+}
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+// Line breaks inside a value are kept by the multi-line form; a bare "\r"
+// would end the line on reading, so it is written as a line break too.
+std::string valueText(const QString& value) {
+    QString text = value;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    return utf8(text);
+}
+
+} // namespace
+
+TIniStore::TIniStore(const QString& path) : FPath(path), FIni(std::make_unique<CSimpleIniStore>()) {
+    QString error;
+    if (readInto(FPath, *FIni, &error) == ReadResult::Failed)
+        LogWarning(QStringLiteral("Unable to read %1: %2").arg(FPath, error));
+}
+
+TIniStore::~TIniStore() = default;
+
+QString TIniStore::ReadString(const QString& section, const QString& key, const QString& defaultValue) const {
+    const char* value = FIni->GetValue(utf8(section).c_str(), utf8(key).c_str(), nullptr);
+    return value ? QString::fromUtf8(value) : defaultValue;
+}
+
+int TIniStore::ReadInteger(const QString& section, const QString& key, int defaultValue) const {
+    bool ok = false;
+    const int value = ReadString(section, key).trimmed().toInt(&ok, 10);
+    return ok ? value : defaultValue;
+}
+
+bool TIniStore::ReadBool(const QString& section, const QString& key, bool defaultValue) const {
+    bool ok = false;
+    const qlonglong value = ReadString(section, key).trimmed().toLongLong(&ok, 10);
+    return ok ? value != 0 : defaultValue;
+}
+
+void TIniStore::WriteString(const QString& section, const QString& key, const QString& value) {
+    FPending.append({section, key, value});
+    FIni->SetValue(utf8(section).c_str(), utf8(key).c_str(), valueText(value).c_str());
+}
+
+void TIniStore::WriteInteger(const QString& section, const QString& key, int value) {
+    WriteString(section, key, QString::number(value));
+}
+
+void TIniStore::WriteBool(const QString& section, const QString& key, bool value) {
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool TIniStore::Save(QString* errorText) {
+    auto fail = [&](const QString& reason) {
+        LogError(QStringLiteral("Unable to save %1: %2").arg(FPath, reason));
+        if (errorText)
+            *errorText = reason;
+        return false;
+    };
+
+    // Keys written by someone else since this store read the file stay as they are now.
+    auto current = std::make_unique<CSimpleIniStore>();
+    QString readError;
+    if (readInto(FPath, *current, &readError) == ReadResult::Failed)
+        return fail(readError);
+    for (const PendingWrite& write : FPending)
+        current->SetValue(utf8(write.Section).c_str(), utf8(write.Key).c_str(),
+                          valueText(write.Value).c_str());
+
+    std::string text;
+    if (current->Save(text) < 0)
+        return fail(QStringLiteral("the settings could not be put into text"));
+
+    const QString folder = QFileInfo(FPath).absolutePath();
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("the folder %1 cannot be created").arg(folder));
+    QSaveFile file(FPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()))
+        return fail(file.errorString());
+    if (!file.commit())
+        return fail(file.errorString());
+
+    FPending.clear();
+    FIni = std::move(current);
+    return true;
+}
