@@ -1,14 +1,27 @@
 // velmo-audio-converter: the desktop program over the conversion engine.
 
-#include "ui/MainWindow.h"
+#include "system/ProgramStartup.h"
+#include "ui/ProgramWindows.h"
+#include "ui/StartupShutdown.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmo Audio Converter"));
     QApplication::setApplicationVersion(QStringLiteral(VELMO_VERSION));
-    MainWindow window;
-    window.show();
+    QGuiApplication::setDesktopFileName(QStringLiteral("velmo-audio-converter"));
+
+    ProgramPaths paths;
+    QString fatalError;
+    if (!StartupShutdown::prepareProgram(paths, fatalError)) {
+        QMessageBox::critical(nullptr, QStringLiteral("Fatal Error"), fatalError);
+        return 1;
+    }
+
+    // Every argument is a file or folder to add.
+    ProgramWindows windows(paths, QApplication::arguments().mid(1));
+    windows.mainWindow.show();
     return app.exec();
 }

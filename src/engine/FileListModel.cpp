@@ -2,6 +2,8 @@
 
 #include "base/TextFormat.h"
 
+#include <algorithm>
+
 FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 FileListModel::~FileListModel() = default;
@@ -20,11 +22,16 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     const int row = index.row();
     if (role == RowIconRole)
         return int(m_rowStates.at(row).icon);
+    if (role == Qt::TextAlignmentRole)
+        return index.column() == FileColumn ? QVariant() : QVariant(Qt::AlignCenter);
     if (role != Qt::DisplayRole)
         return QVariant();
+    const MediaFile& file = m_mediaFiles.at(row);
     switch (index.column()) {
     case FileColumn:
-        return m_mediaFiles.at(row).filePath;
+        return file.filePath;
+    case AudioInfoColumn:
+        return hasSelectedStream(file) ? audioInfoText(file.selectedAudioStream()) : QString();
     case DurationColumn:
         return formatDuration(rowDuration(row) / 1000);
     case StateColumn:
@@ -39,7 +46,9 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
         return QVariant();
     switch (section) {
     case FileColumn:
-        return QStringLiteral("File");
+        return QStringLiteral("File Path");
+    case AudioInfoColumn:
+        return QStringLiteral("Audio Information");
     case DurationColumn:
         return QStringLiteral("Duration");
     case StateColumn:
@@ -61,13 +70,31 @@ int FileListModel::appendMediaFile(MediaFile file) {
 }
 
 void FileListModel::removeMediaFile(int row) {
-    if (!hasRow(row))
+    removeMediaFiles({row});
+}
+
+void FileListModel::removeMediaFiles(QList<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.removeIf([this](int row) { return !hasRow(row); });
+    if (rows.isEmpty())
         return;
-    m_mediaFiles.at(row).deleteCoverArtTempFiles();
-    beginRemoveRows(QModelIndex(), row, row);
-    m_mediaFiles.removeAt(row);
-    m_rowStates.removeAt(row);
-    endRemoveRows();
+    // From the last run to the first, so the rows still to go keep their numbers.
+    qsizetype end = rows.size();
+    while (end > 0) {
+        qsizetype start = end - 1;
+        while (start > 0 && rows.at(start - 1) == rows.at(start) - 1)
+            --start;
+        const int first = rows.at(start);
+        const int last = rows.at(end - 1);
+        for (int row = first; row <= last; ++row)
+            m_mediaFiles.at(row).deleteCoverArtTempFiles();
+        beginRemoveRows(QModelIndex(), first, last);
+        m_mediaFiles.remove(first, last - first + 1);
+        m_rowStates.remove(first, last - first + 1);
+        endRemoveRows();
+        end = start;
+    }
     recalculateTotalDuration();
 }
 
@@ -90,13 +117,21 @@ void FileListModel::setSelectedAudioStream(int row, int audioStreamIndex) {
     recalculateTotalDuration();
 }
 
+bool FileListModel::hasSelectedStream(const MediaFile& file) {
+    return file.selectedStreamIndex >= 0 && file.selectedStreamIndex < file.audioStreams.size();
+}
+
 qint64 FileListModel::rowDuration(int row) const {
-    if (!hasRow(row))
+    if (!hasRow(row) || !hasSelectedStream(m_mediaFiles.at(row)))
         return 0;
-    const MediaFile& file = m_mediaFiles.at(row);
-    if (file.selectedStreamIndex < 0 || file.selectedStreamIndex >= file.audioStreams.size())
-        return 0;
-    return file.audioStreams.at(file.selectedStreamIndex).duration;
+    return m_mediaFiles.at(row).selectedAudioStream().duration;
+}
+
+QString FileListModel::audioInfoText(const AudioStream& stream) {
+    // One pass, so that a "%" in a codec or language tag stays as it is.
+    return QStringLiteral("%1, %2, %3kbps, %4Hz, %5")
+        .arg(QString::number(stream.streamIndex), stream.codec, QString::number(stream.bitrate / 1024),
+             QString::number(stream.samplingRate), stream.lang.toUpper());
 }
 
 void FileListModel::recalculateTotalDuration() {

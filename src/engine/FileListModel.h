@@ -12,9 +12,12 @@
 class FileListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { FileColumn, DurationColumn, StateColumn, ColumnCount };
+    enum Column { FileColumn, AudioInfoColumn, DurationColumn, StateColumn, ColumnCount };
     // The row's RowIcon, as an int, for a view that draws it.
     static constexpr int RowIconRole = Qt::UserRole + 1;
+
+    // "1, mp3, 312kbps, 44100Hz, ENG": the audio-information column of a stream.
+    static QString audioInfoText(const AudioStream& stream);
 
     explicit FileListModel(QObject* parent = nullptr);
     ~FileListModel() override;
@@ -27,6 +30,9 @@ public:
     const QList<MediaFile>& mediaFiles() const { return m_mediaFiles; }
     int appendMediaFile(MediaFile file);
     void removeMediaFile(int row); // also deletes its extracted cover pictures
+    // Removes the rows (any order, duplicates and rows outside the list ignored),
+    // each run of neighbouring rows at once, and sums the list's length once.
+    void removeMediaFiles(QList<int> rows);
     void clear();
     void setSelectedAudioStream(int row, int audioStreamIndex);
 
@@ -46,6 +52,7 @@ signals:
 
 private:
     bool hasRow(int row) const { return row >= 0 && row < m_mediaFiles.size(); }
+    static bool hasSelectedStream(const MediaFile& file);
     void emitRowChanged(int row, Column first, Column last);
 
     QList<MediaFile> m_mediaFiles;

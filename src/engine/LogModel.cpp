@@ -36,3 +36,9 @@ void LogModel::add(const QString& message, MessageKind kind) {
     logInfo(message);
     emit entryAdded(entry);
 }
+
+void LogModel::clear() {
+    beginResetModel();
+    m_entries.clear();
+    endResetModel();
+}

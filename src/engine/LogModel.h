@@ -19,6 +19,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     void add(const QString& message, MessageKind kind);
+    // "Clear Log": the entries go; the log file keeps them.
+    void clear();
     const QList<LogEntry>& entries() const { return m_entries; }
 
 signals:

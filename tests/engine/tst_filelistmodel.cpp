@@ -80,6 +80,59 @@ private slots:
         QCOMPARE(model.summary(), QStringLiteral("0 files, 00:00:00 in length"));
     }
 
+    void audioInformationShowsTheSelectedStream_data() {
+        QTest::addColumn<int>("bitrate");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("320 kbit/s counted in 1024s") << 320000 << "eng"
+                                                     << "1, mp3, 312kbps, 44100Hz, ENG";
+        QTest::newRow("below 1024 bit/s") << 1000 << "UND"
+                                          << "1, mp3, 0kbps, 44100Hz, UND";
+    }
+    void audioInformationShowsTheSelectedStream() {
+        QFETCH(int, bitrate);
+        QFETCH(QString, lang);
+        QFETCH(QString, text);
+        MediaFile media = file(QStringLiteral("two.mka"), {1000, 2000});
+        media.audioStreams[1].streamIndex = 1;
+        media.audioStreams[1].codec = QStringLiteral("mp3");
+        media.audioStreams[1].bitrate = bitrate;
+        media.audioStreams[1].samplingRate = 44100;
+        media.audioStreams[1].lang = lang;
+        FileListModel model;
+        model.appendMediaFile(media);
+        model.setSelectedAudioStream(0, 1);
+        QCOMPARE(model.index(0, FileListModel::AudioInfoColumn).data().toString(), text);
+        QCOMPARE(model.headerData(FileListModel::AudioInfoColumn, Qt::Horizontal).toString(),
+                 QStringLiteral("Audio Information"));
+    }
+
+    // Deleting a selection removes each run of neighbouring rows in one step
+    // (a view repaints once per run, not once per row) and leaves the others.
+    void selectedRowsGoInRuns() {
+        FileListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QStringList covers;
+        for (int row = 0; row < 6; ++row) {
+            const QString cover = QDir(m_folder.path()).filePath(QStringLiteral("cover%1.jpg").arg(row));
+            QVERIFY(TestSupport::writeFile(cover, "jpeg"));
+            covers << cover;
+            model.appendMediaFile(file(QStringLiteral("%1.flac").arg(row), {1000 * (row + 1)}, cover));
+        }
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        model.removeMediaFiles({5, 0, 2, 3, 3, 9, -1});
+        QCOMPARE(removed.count(), 3);
+        QCOMPARE(removed.at(1).at(1).toInt(), 2);
+        QCOMPARE(removed.at(1).at(2).toInt(), 3);
+        QCOMPARE(model.rowCount(), 2);
+        QVERIFY(model.mediaFiles().at(0).filePath.endsWith(QStringLiteral("/1.flac")));
+        QVERIFY(model.mediaFiles().at(1).filePath.endsWith(QStringLiteral("/4.flac")));
+        QCOMPARE(model.totalListTime(), qint64(2000 + 5000));
+        for (int row : {0, 2, 3, 5})
+            QVERIFY(!QFileInfo::exists(covers.at(row)));
+        QVERIFY(QFileInfo::exists(covers.at(1)));
+    }
+
     // Calls for rows outside the list change nothing, and a stream position
     // outside the file's streams counts as no length instead of failing.
     void rowsOutsideTheListAreIgnored() {
@@ -114,6 +167,10 @@ private slots:
         QCOMPARE(second.data(LogModel::KindRole).toInt(), int(MessageKind::Warning));
         QVERIFY(second.data(LogModel::DateRole).toDateTime().isValid());
         QCOMPARE(messageKindText(log.entries().first().kind), QStringLiteral("Info"));
+
+        log.clear();
+        QCOMPARE(log.rowCount(), 0);
+        QVERIFY(log.entries().isEmpty());
     }
 };
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ui/MainWindow.h"
+
+#include <QObject>
+#include <QStringList>
+
+class DesktopSession;
+
+// Every way files enter the list: "Add Files" (the open-files dialog), "Add
+// Folder" and "Add Folder with Sub-Folders" (the folder dialog), files and
+// folders dropped on the window, and the paths given on the command line. The
+// engine's adder probes and lists them while the progress dialog shows; at the
+// end the log window opens when a file could not be added.
+class FileAddCommands : public QObject {
+    Q_OBJECT
+public:
+    FileAddCommands(MainWindow& window, DesktopSession& session);
+    ~FileAddCommands() override;
+
+    void setDialogs(const MainWindow::Dialogs& dialogs);
+
+    void addFiles();
+    void addFolder(bool withSubFolders);
+    // Dropped or given files and folders, in their order; ignored while another add runs.
+    void addPaths(const QStringList& paths);
+
+    // The open-files dialog's filters: "Audio Files", "Video Files", "All
+    // Supported", then one per extension ("MP3 Files (*.mp3)"), 50 in all.
+    static QStringList openDialogFilters();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void applySettings();
+    void operationFinished(int addedCount, int failedCount, bool saveSettings);
+
+    MainWindow& m_window;
+    DesktopSession& m_session;
+    MainWindow::Dialogs m_dialogs;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ui/FileInfoDialog.h"
+#include "ui/LogWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/ProgressDialog.h"
+#include "ui/StreamSelectDialog.h"
+
+#include <QStringList>
+
+struct ProgramPaths;
+
+// The desktop program's windows, created once in this order and shown and
+// hidden until the program ends: the main window first, which touches no
+// other window while it is made, then the dialogs it opens.
+class ProgramWindows {
+public:
+    ProgramWindows(const ProgramPaths& paths, const QStringList& pathsToAdd = {});
+    ~ProgramWindows();
+
+    MainWindow mainWindow;
+    ProgressDialog progressDialog;
+    LogWindow logWindow;
+    StreamSelectDialog streamSelectDialog;
+    FileInfoDialog fileInfoDialog;
+};

@@ -1,0 +1,97 @@
+#include "ui/ProgressDialog.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+ProgressDialog::ProgressDialog(QWidget* mainWindow)
+    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_mainWindow(mainWindow), m_stateLabel(new QLabel(this)), m_messageLabel(new QLabel(this)),
+      m_abortButton(new QPushButton(QStringLiteral("Abort"), this)), m_bar(new QProgressBar(this)) {
+    setWindowTitle(QStringLiteral("Progress"));
+    setAccessibleName(QStringLiteral("Progress"));
+    setWindowModality(Qt::ApplicationModal);
+    setSizeGripEnabled(false);
+
+    // The label keeps the width the dialog gives it; long texts are shortened, not wrapped.
+    m_messageLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_messageLabel->setTextFormat(Qt::PlainText);
+    m_stateLabel->setTextFormat(Qt::PlainText);
+    m_abortButton->setAccessibleName(QStringLiteral("Abort"));
+    m_abortButton->setAutoDefault(false);
+    m_bar->setAccessibleName(QStringLiteral("Progress"));
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(10);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(m_stateLabel, 0, 0);
+    layout->addWidget(m_messageLabel, 1, 0);
+    layout->addWidget(m_abortButton, 0, 1, 2, 1, Qt::AlignVCenter);
+    layout->addWidget(m_bar, 2, 0, 1, 2);
+    layout->setColumnStretch(0, 1);
+
+    connect(m_abortButton, &QPushButton::clicked, this, &ProgressDialog::abortRequested);
+}
+
+ProgressDialog::~ProgressDialog() = default;
+
+void ProgressDialog::showProgress(const QString& stateText, bool abortable, const QString& message) {
+    if (!isVisible()) {
+        if (m_mainWindow) {
+            resize(qMax(m_mainWindow->width() - 20, minimumSizeHint().width()), sizeHint().height());
+            move(m_mainWindow->geometry().center() - rect().center());
+        }
+        show();
+    }
+    m_stateLabel->setText(stateText);
+    m_abortButton->setEnabled(abortable);
+    setMessage(message);
+}
+
+void ProgressDialog::hideProgress() {
+    hide();
+    m_bar->reset();
+    if (m_mainWindow) {
+        m_mainWindow->raise();
+        m_mainWindow->activateWindow();
+    }
+}
+
+void ProgressDialog::setMessage(const QString& text) {
+    m_message = text;
+    showElidedMessage();
+}
+
+void ProgressDialog::setBar(int maximum, int position) {
+    m_bar->setMaximum(maximum);
+    m_bar->setValue(position);
+}
+
+QString ProgressDialog::stateText() const {
+    return m_stateLabel->text();
+}
+
+bool ProgressDialog::isAbortEnabled() const {
+    return m_abortButton->isEnabled();
+}
+
+void ProgressDialog::reject() {}
+
+// Alt+F4 and the window manager's close request end up here; hide() does not.
+void ProgressDialog::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
+
+void ProgressDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    showElidedMessage();
+}
+
+void ProgressDialog::showElidedMessage() {
+    const QFontMetrics metrics(m_messageLabel->font());
+    m_messageLabel->setText(metrics.elidedText(m_message, Qt::ElideMiddle, m_messageLabel->width()));
+    m_messageLabel->setAccessibleDescription(m_message);
+}

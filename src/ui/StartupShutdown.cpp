@@ -1,0 +1,75 @@
+#include "ui/StartupShutdown.h"
+
+#include "base/FileCleanup.h"
+#include "base/Log.h"
+#include "base/ProgramVersion.h"
+#include "system/HardwareInfo.h"
+#include "system/ProgramStartup.h"
+#include "ui/DesktopSession.h"
+#include "ui/FileAddCommands.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QLabel>
+
+namespace {
+
+// The command-line paths follow the window's first appearance by this much, as dropped paths do.
+constexpr int FileAddDelayMs = 500;
+
+} // namespace
+
+bool StartupShutdown::prepareProgram(ProgramPaths& paths, QString& fatalError) {
+    if (!ProgramStartup::prepare(paths, fatalError))
+        return false;
+    logHardwareInfo();
+    clearOldLogs(paths.dataFolder);
+    return true;
+}
+
+StartupShutdown::StartupShutdown(MainWindow& window, DesktopSession& session, const QStringList& pathsToAdd)
+    : QObject(&window), m_window(window), m_session(session), m_pathsToAdd(pathsToAdd) {
+    m_fileAddDelay.setSingleShot(true);
+    m_fileAddDelay.setInterval(FileAddDelayMs);
+    connect(&m_fileAddDelay, &QTimer::timeout, this, &StartupShutdown::addCommandLinePaths);
+    connect(m_window.actions().exit, &QAction::triggered, this, &StartupShutdown::exitProgram);
+}
+
+StartupShutdown::~StartupShutdown() {
+    // Also after "Exit": no ffmpeg outlives the program, and the cover pictures
+    // extracted for the list go with it.
+    m_session.adder().abort();
+    m_session.run().terminateAll();
+    m_session.files().clear();
+}
+
+void StartupShutdown::windowShown() {
+    if (m_started)
+        return;
+    m_started = true;
+    const QString version = QStringLiteral("Velmo Audio Converter 1.1.0.") +
+                            fileVersionBuild(QApplication::applicationFilePath());
+    m_window.statusLabel()->setText(version);
+    logInfo(QStringLiteral("Build: ") + version);
+    m_session.loadSettings();
+    m_fileAddDelay.start();
+    emit m_window.started();
+}
+
+void StartupShutdown::addCommandLinePaths() {
+    if (!m_pathsToAdd.isEmpty())
+        m_window.adding().addPaths(m_pathsToAdd);
+}
+
+void StartupShutdown::windowClosing() {
+    m_window.saveSettings();
+    emit m_window.closing();
+    // An add in progress ends at its next check; a run ends without a question.
+    m_session.adder().abort();
+    m_session.run().terminateAll();
+}
+
+void StartupShutdown::exitProgram() {
+    m_session.adder().abort();
+    QApplication::exit(0);
+}

@@ -1,0 +1,166 @@
+"""Starting the desktop program in a private session and driving it through the
+accessibility tree (AT-SPI): controls are found by role and name, buttons are
+pressed through their actions, list rows are read through the table interface."""
+
+import os
+import subprocess
+import tempfile
+import time
+
+import pyatspi
+
+APP_NAME = "Velmo Audio Converter"
+
+
+class Timeout(Exception):
+    pass
+
+
+def wait_for(what, predicate, timeout=30.0, interval=0.1):
+    """Polls until predicate() returns something true and returns it."""
+    end = time.monotonic() + timeout
+    while True:
+        try:
+            value = predicate()
+        except Exception:  # the tree changes under our feet while windows come and go
+            value = None
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Timeout("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+def make_tone(path, seconds, frequency=440, extra=()):
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    f"sine=frequency={frequency}:duration={seconds}", *extra, path], check=True)
+
+
+class Program:
+    """The real velmo-audio-converter, started with its own settings folder."""
+
+    def __init__(self, executable, arguments=(), home=None):
+        self.home = home or tempfile.mkdtemp(prefix="velmo-e2e-")
+        runtime = os.path.join(self.home, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env = dict(os.environ,
+                   QT_QPA_PLATFORM="xcb",
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                   QT_ACCESSIBILITY="1",
+                   XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                   XDG_RUNTIME_DIR=runtime,
+                   LC_ALL="C.UTF-8")
+        self.process = subprocess.Popen([executable, *arguments], env=env)
+        self.app = wait_for("the program on the accessibility bus", self._find_app)
+        self.frame = wait_for("the main window", lambda: find(self.app, "frame", APP_NAME, showing=True))
+
+    def _find_app(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            if app is not None and app.name == APP_NAME and app.get_process_id() == self.process.pid:
+                return app
+        return None
+
+    def window(self, name):
+        """A shown top-level window (main window or dialog) of the program, by its caption."""
+        for role in ("dialog", "frame", "window"):
+            found = find(self.app, role, name, showing=True, depth=1)
+            if found:
+                return found
+        return None
+
+    def wait_window(self, name, timeout=30.0):
+        return wait_for(f'the window "{name}"', lambda: self.window(name), timeout)
+
+    def wait_gone(self, name, timeout=30.0):
+        wait_for(f'the window "{name}" to close', lambda: self.window(name) is None, timeout)
+
+    def end(self, timeout=20.0):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            raise
+
+
+def states(node):
+    return node.getState()
+
+
+def is_showing(node):
+    return states(node).contains(pyatspi.STATE_SHOWING)
+
+
+def find_all(node, role=None, name=None, showing=None, depth=64):
+    """Every descendant with the role name and accessible name given (None: any)."""
+    found = []
+
+    def visit(current, level):
+        if current is None or level > depth:
+            return
+        for index in range(current.childCount):
+            child = current.getChildAtIndex(index)
+            if child is None:
+                continue
+            if ((role is None or child.getRoleName() == role) and (name is None or child.name == name)
+                    and (showing is None or is_showing(child) == showing)):
+                found.append(child)
+            visit(child, level + 1)
+
+    visit(node, 1)
+    return found
+
+
+def find(node, role=None, name=None, showing=None, depth=64):
+    matches = find_all(node, role, name, showing, depth)
+    return matches[0] if matches else None
+
+
+def press(node):
+    """Runs the control's first action ("Press" for buttons, "Click" for menu items)."""
+    action = node.queryAction()
+    names = [action.getName(index).lower() for index in range(action.nActions)]
+    for wanted in ("press", "click", "activate", "toggle"):
+        if wanted in names:
+            action.doAction(names.index(wanted))
+            return
+    action.doAction(0)
+
+
+def menu_command(program, menu, item):
+    """Chooses a menu bar item the way a keyboard user would, through the accessibility actions."""
+    bar = find(program.frame, "menu bar")
+    top = find(bar, "menu item", menu, depth=1)
+    entry = wait_for(f"the menu item {menu} > {item}", lambda: find(top, "menu item", item))
+    press(entry)
+
+
+def table_rows(table):
+    """The rows of a table or tree as lists of cell texts."""
+    grid = table.queryTable()
+    rows = []
+    for row in range(grid.nRows):
+        cells = []
+        for column in range(grid.nColumns):
+            cell = grid.getAccessibleAt(row, column)
+            cells.append(cell.name if cell is not None else "")
+        rows.append(cells)
+    return rows
+
+
+def text_of(node):
+    try:
+        text = node.queryText()
+        return text.getText(0, text.characterCount)
+    except NotImplementedError:
+        return node.name
+
+
+def set_text(node, value):
+    node.queryEditableText().setTextContents(value)
+
+
+def extents(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
