@@ -1,15 +1,11 @@
 #include "media/FFmpegDecoder.h"
 
-#include <QFile>
+#include "media/MediaInput.h"
+
 #include <QScopeGuard>
 
 #include <algorithm>
-
 #include <cerrno>
-#include <fcntl.h>
-#include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,13 +16,6 @@ extern "C" {
 }
 
 namespace {
-
-QString libraryErrorText(int errorCode) {
-    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    // av_strerror writes "Error number %d occurred" itself for a code it has no text for.
-    av_strerror(errorCode, buffer, sizeof buffer);
-    return QString::fromUtf8(buffer);
-}
 
 QString metadataText(const AVDictionary* metadata, const char* key) {
     const AVDictionaryEntry* entry = av_dict_get(metadata, key, nullptr, 0);
@@ -76,13 +65,6 @@ float toFloat(AVRational value) {
     return value.den == 0 ? 0.0f : static_cast<float>(av_q2d(value));
 }
 
-// Decoding damaged files makes the libraries print to the terminal; the
-// program reports failures through its own texts instead.
-void quietLibraryLog() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
-}
-
 } // namespace
 
 struct FFmpegDecoder::State {
@@ -104,7 +86,7 @@ struct FFmpegDecoder::State {
 };
 
 FFmpegDecoder::FFmpegDecoder() : m_f(std::make_unique<State>()) {
-    quietLibraryLog();
+    quietFFmpegLog();
 }
 
 FFmpegDecoder::~FFmpegDecoder() {
@@ -155,47 +137,8 @@ bool FFmpegDecoder::loadFile(const QString& fileName, const QString& formatName)
         }
     }
 
-    const auto fail = [&](int errorCode) {
-        m_lastError = fileName + QStringLiteral(": ") + libraryErrorText(errorCode);
+    if (!openMediaInput(&m_f->format, fileName, inputFormat, nullptr, &m_lastError))
         return false;
-    };
-    const auto failNotRegular = [&](const struct stat& status) {
-        if (S_ISDIR(status.st_mode))
-            return fail(AVERROR(EISDIR));
-        m_lastError = fileName + QStringLiteral(": Not a regular file");
-        return false;
-    };
-
-    // Check the kind before opening: opening a named pipe blocks until a writer
-    // comes, and opening a device may have effects of its own.
-    const QByteArray localPath = QFile::encodeName(fileName);
-    struct stat status {};
-    if (::stat(localPath.constData(), &status) != 0)
-        return fail(AVERROR(errno));
-    if (!S_ISREG(status.st_mode))
-        return failNotRegular(status);
-
-    // Open it ourselves without blocking and check again, so a file swapped for
-    // a pipe in between cannot hang us; the libraries then read this very file
-    // through its descriptor, whatever the name holds (blanks, ':', newlines).
-    const int fd = ::open(localPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return fail(AVERROR(errno));
-    const auto closeDescriptor = qScopeGuard([fd] { ::close(fd); });
-    if (::fstat(fd, &status) != 0)
-        return fail(AVERROR(errno));
-    if (!S_ISREG(status.st_mode))
-        return failNotRegular(status);
-
-    const QByteArray url = QByteArrayLiteral("file:/proc/self/fd/") + QByteArray::number(fd);
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int openResult = avformat_open_input(&m_f->format, url.constData(), inputFormat, &options);
-    av_dict_free(&options);
-    if (openResult < 0) {
-        m_f->format = nullptr;
-        return fail(openResult);
-    }
 
     if (avformat_find_stream_info(m_f->format, nullptr) < 0) {
         m_lastError = QStringLiteral("%1: could not find codec parameters").arg(fileName);
@@ -342,14 +285,14 @@ bool FFmpegDecoder::openVideoDecoder(int streamIndex) {
     }
     m_f->codec = avcodec_alloc_context3(codec);
     if (!m_f->codec) {
-        m_lastError = libraryErrorText(AVERROR(ENOMEM));
+        m_lastError = ffmpegErrorText(AVERROR(ENOMEM));
         return false;
     }
     int result = avcodec_parameters_to_context(m_f->codec, parameters);
     if (result >= 0)
         result = avcodec_open2(m_f->codec, codec, nullptr);
     if (result < 0) {
-        m_lastError = libraryErrorText(result);
+        m_lastError = ffmpegErrorText(result);
         m_f->closeCodec();
         return false;
     }
@@ -401,7 +344,7 @@ bool FFmpegDecoder::decodeAttachedPicture(int streamIndex) {
         result = avcodec_receive_frame(m_f->codec, frame);
     m_f->closeCodec();
     if (result < 0) {
-        m_lastError = libraryErrorText(result);
+        m_lastError = ffmpegErrorText(result);
         return false;
     }
     if (!m_f->picture)
@@ -479,7 +422,7 @@ bool FFmpegDecoder::copyToBitmap(QImage& bitmap) {
 
     QImage image(width, height, QImage::Format_RGB888);
     if (image.isNull())
-        return failBlack(libraryErrorText(AVERROR(ENOMEM)));
+        return failBlack(ffmpegErrorText(AVERROR(ENOMEM)));
     uint8_t* destination[4] = {image.bits(), nullptr, nullptr, nullptr};
     int destinationStride[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
     const int rows =
