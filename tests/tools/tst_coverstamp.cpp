@@ -1,3 +1,4 @@
+#include "TagFields.h"
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
@@ -88,11 +89,19 @@ QByteArray fileHash(const QString& path) {
 
 } // namespace
 
+using TagFields::Fields;
+
 class TestCoverstamp : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_jpeg;
     QString m_png;
+    QString m_taggedSource; // FLAC
+
+    // A tone of the given file type carrying the fields, written by TagLib.
+    bool makeTaggedTone(const QString& path, const Fields& fields) {
+        return TestSupport::makeTone(path, 1) && TagFields::write(path, TagFields::toPropertyMap(fields));
+    }
 
 private slots:
     void initTestCase() {
@@ -101,10 +110,13 @@ private slots:
         m_png = m_dir.filePath(QStringLiteral("cover.png"));
         QVERIFY(TestSupport::makePicture(m_jpeg, 64, 64, QStringLiteral("red")));
         QVERIFY(TestSupport::makePicture(m_png, 48, 48, QStringLiteral("blue")));
+        m_taggedSource = m_dir.filePath(QStringLiteral("tagged.flac"));
+        QVERIFY(makeTaggedTone(m_taggedSource, {{"TITLE", {"Aus der Quelle"}}, {"ARTIST", {"One", "Two"}}}));
     }
 
-    // Each output format: the picture goes in as the one front cover, a second
-    // run replaces it, the title stays and the audio does not change.
+    // Each output format: the picture goes in as the one front cover and the
+    // title stays; a second run with the source's tags replaces the picture and
+    // the title; the audio does not change.
     void writesOneFrontCover_data() {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QStringList>("codecArgs");
@@ -145,17 +157,130 @@ private slots:
         QVERIFY2(result.ExitCode == 0, qPrintable(result.errorOutput));
         QCOMPARE(attachedPictures(path).count, 1);
         QCOMPARE(attachedPictures(path).codec, QStringLiteral("mjpeg"));
+        QCOMPARE(title(path), QStringLiteral("Keep me"));
 
-        result = runCoverstamp({path, m_png});
+        result = runCoverstamp({"--tags-from", m_taggedSource, path, m_png});
         QVERIFY2(result.ExitCode == 0, qPrintable(result.errorOutput));
         const Pictures pictures = attachedPictures(path);
         QCOMPARE(pictures.count, 1);
         QCOMPARE(pictures.codec, QStringLiteral("png"));
-        QCOMPARE(title(path), QStringLiteral("Keep me"));
+        QCOMPARE(TagFields::read(path)["TITLE"], TagLib::StringList("Aus der Quelle"));
         QCOMPARE(audioFingerprint(path), audioBefore);
         QVERIFY(result.errorOutput.isEmpty());
         // No work copy is left beside the file.
         QCOMPARE(QDir(m_dir.path()).entryList({".coverstamp*"}, QDir::Hidden | QDir::Files), QStringList());
+    }
+
+    // Each kind of tag gets the source's fields in the shape it keeps them in.
+    void shapesFieldsForTheTag_data() {
+        QTest::addColumn<QString>("sourceName");
+        QTest::addColumn<Fields>("sourceFields");
+        QTest::addColumn<QString>("targetName");
+        QTest::addColumn<Fields>("expected");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("ID3v2 keeps totals in the number")
+            << "totals.flac"
+            << Fields{{"TRACKNUMBER", {"3"}},
+                      {"TOTALTRACKS", {"12"}},
+                      {"DISCNUMBER", {"1"}},
+                      {"DISCTOTAL", {"2"}}}
+            << "totals.mp3" << Fields{{"TRACKNUMBER", {"3/12"}}, {"DISCNUMBER", {"1/2"}}}
+            << QStringList{"TOTALTRACKS", "DISCTOTAL"};
+        QTest::newRow("Vorbis comments keep totals apart")
+            << "slashed.mp3" << Fields{{"TRACKNUMBER", {"3/12"}}, {"DISCNUMBER", {"1/2"}}} << "slashed.ogg"
+            << Fields{{"TRACKNUMBER", {"3"}},
+                      {"TRACKTOTAL", {"12"}},
+                      {"DISCNUMBER", {"1"}},
+                      {"DISCTOTAL", {"2"}}}
+            << QStringList();
+        QTest::newRow("ASF keeps one title, one author and a year")
+            << "several.flac"
+            << Fields{{"TITLE", {"Eins", "Zwei"}},
+                      {"ARTIST", {"Ann Arbor", "山田 花子"}},
+                      {"TRACKNUMBER", {"3/12"}},
+                      {"DATE", {"2019-05-04"}}}
+            << "several.wma"
+            << Fields{{"TITLE", {"Eins; Zwei"}},
+                      {"ARTIST", {"Ann Arbor; 山田 花子"}},
+                      {"TRACKNUMBER", {"3"}},
+                      {"DATE", {"2019"}}}
+            << QStringList();
+        // Such a field in a Vorbis comment is a second picture.
+        QTest::newRow("picture fields stay out")
+            << "oldcover.mp3"
+            << Fields{{"TITLE", {"t"}}, {"COVERART", {"aGVsbG8="}}, {"COVERARTMIME", {"image/jpeg"}}}
+            << "oldcover.flac" << Fields{{"TITLE", {"t"}}} << QStringList{"COVERART", "COVERARTMIME"};
+    }
+    void shapesFieldsForTheTag() {
+        QFETCH(QString, sourceName);
+        QFETCH(Fields, sourceFields);
+        QFETCH(QString, targetName);
+        QFETCH(Fields, expected);
+        QFETCH(QStringList, absent);
+        const QString source = m_dir.filePath(sourceName);
+        const QString target = m_dir.filePath(targetName);
+        QVERIFY(makeTaggedTone(source, sourceFields));
+        QVERIFY(
+            TestSupport::RunFFmpeg({"-i", source, "-map", "0:a", target})); // with ffmpeg's copy of the tags
+
+        const ToolResult result = runCoverstamp({"--tags-from", source, target});
+        QVERIFY2(result.ExitCode == 0, qPrintable(result.errorOutput));
+        const TagLib::PropertyMap tags = TagFields::read(target);
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            const TagLib::String key = TagFields::toTagLib(it.key());
+            QCOMPARE(tags.contains(key) ? TagFields::fromTagLib(tags[key].toString("|")) : QString(),
+                     it.value().join(u'|'));
+        }
+        for (const QString& key : std::as_const(absent))
+            QVERIFY2(!tags.contains(TagFields::toTagLib(key)), qPrintable(key));
+    }
+
+    // Where the tags cannot or need not go, the file stays as ffmpeg made it; a
+    // picture that cannot be used keeps neither the tags out nor its failure quiet.
+    void tagsWithoutPictureOrPlace_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("targetName");
+        QTest::addColumn<QString>("picture"); // "" for none
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("titleAfter");
+        QTest::addColumn<bool>("unchanged");
+        QTest::newRow("source TagLib cannot read") << "film.mkv"
+                                                   << "film.mp3"
+                                                   << "" << 0 << "From ffmpeg" << true;
+        QTest::newRow("source gone") << "gone.flac"
+                                     << "gone.mp3"
+                                     << "" << 0 << "From ffmpeg" << true;
+        QTest::newRow("raw AAC has no tags") << "tagged.flac"
+                                             << "raw.aac"
+                                             << "" << 0 << "" << true;
+        QTest::newRow("picture no picture, tags in") << "tagged.flac"
+                                                     << "nopicture.mp3"
+                                                     << "notes.jpg" << 5 << "Aus der Quelle" << false;
+    }
+    void tagsWithoutPictureOrPlace() {
+        QFETCH(QString, source);
+        QFETCH(QString, targetName);
+        QFETCH(QString, picture);
+        QFETCH(int, exitCode);
+        QFETCH(QString, titleAfter);
+        QFETCH(bool, unchanged);
+        const QString sourcePath = m_dir.filePath(source);
+        const QString target = m_dir.filePath(targetName);
+        if (source == QStringLiteral("film.mkv"))
+            QVERIFY(TestSupport::makeTone(sourcePath, 1, 44100, 2, {"-metadata", "title=Film"}));
+        QVERIFY(TestSupport::makeTone(target, 1, 44100, 2, {"-metadata", "title=From ffmpeg"}));
+        if (!picture.isEmpty())
+            QVERIFY(TestSupport::writeFile(m_dir.filePath(picture), "no picture\n"));
+        const QByteArray before = fileHash(target);
+
+        QStringList arguments{"--tags-from", sourcePath, target};
+        if (!picture.isEmpty())
+            arguments << m_dir.filePath(picture);
+        const ToolResult result = runCoverstamp(arguments);
+        QCOMPARE(result.ExitCode, exitCode);
+        QCOMPARE(result.errorOutput.count(u'\n'), exitCode == 0 ? 0 : 1);
+        QCOMPARE(fileHash(target) == before, unchanged);
+        QCOMPARE(title(target), titleAfter);
     }
 
     // Every failure: its own exit code, one line saying why, and the file as it was.

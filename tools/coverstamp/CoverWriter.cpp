@@ -1,5 +1,7 @@
 #include "CoverWriter.h"
 
+#include "TagCopy.h"
+
 #include <taglib/asffile.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/flacfile.h>
@@ -108,6 +110,14 @@ template <typename Holder> bool hasOnlyPictureBlockCover(Holder& holder, const P
     return covers == 1 && same;
 }
 
+void writeIntoXiphComment(TagLib::Ogg::XiphComment& comment, const Picture* picture,
+                          const TagLib::PropertyMap* tags) {
+    if (picture)
+        replacePictureBlockCover(comment, *picture);
+    if (tags)
+        comment.setProperties(shapedFor(TagKind::Xiph, *tags));
+}
+
 // --- MP4 "covr" (AAC in .m4a/.m4b, ALAC) -----------------------------------
 
 TagLib::MP4::CoverArt mp4Cover(const Picture& picture) {
@@ -155,75 +165,89 @@ template <typename Media> bool isAudioFile(Media& media) {
 
 } // namespace
 
-bool canHoldPicture(const std::string& extension) {
+bool canHoldTags(const std::string& extension) {
     return containerOf(extension) != Container::None;
 }
 
-CoverResult writeFrontCover(const std::filesystem::path& file, const std::string& extension,
-                            const Picture& picture) {
+WriteResult writeIntoFile(const std::filesystem::path& file, const std::string& extension,
+                          const Picture* picture, const TagLib::PropertyMap* tags) {
     const char* name = file.c_str();
+    const auto saved = [](bool ok) { return ok ? WriteResult::Written : WriteResult::WriteFailed; };
     switch (containerOf(extension)) {
     case Container::Id3Mpeg: {
         TagLib::MPEG::File media(name);
         if (!isAudioFile(media))
-            return CoverResult::Unreadable;
-        replaceFrontCover(*media.ID3v2Tag(true), picture);
+            return WriteResult::Unreadable;
+        if (picture)
+            replaceFrontCover(*media.ID3v2Tag(true), *picture);
+        if (tags)
+            media.ID3v2Tag(true)->setProperties(shapedFor(TagKind::Id3v2, *tags));
         // Only the ID3v2 tag is written; an ID3v1 or APE tag stays as it is.
-        return media.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4,
-                          TagLib::File::DoNotDuplicate)
-                   ? CoverResult::Written
-                   : CoverResult::WriteFailed;
+        return saved(media.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4,
+                                TagLib::File::DoNotDuplicate));
     }
     case Container::Id3Wav: {
         TagLib::RIFF::WAV::File media(name);
         if (!isAudioFile(media))
-            return CoverResult::Unreadable;
-        replaceFrontCover(*media.ID3v2Tag(), picture);
-        return media.save(TagLib::RIFF::WAV::File::AllTags, TagLib::File::StripNone, TagLib::ID3v2::v4)
-                   ? CoverResult::Written
-                   : CoverResult::WriteFailed;
+            return WriteResult::Unreadable;
+        if (picture)
+            replaceFrontCover(*media.ID3v2Tag(), *picture);
+        if (tags) // the ID3v2 chunk, and what the RIFF INFO list can hold
+            media.setProperties(shapedFor(TagKind::Id3v2, *tags));
+        return saved(
+            media.save(TagLib::RIFF::WAV::File::AllTags, TagLib::File::StripNone, TagLib::ID3v2::v4));
     }
     case Container::Mp4: {
         TagLib::MP4::File media(name);
         if (!isAudioFile(media) || !media.tag())
-            return CoverResult::Unreadable;
-        TagLib::MP4::CoverArtList covers;
-        covers.append(mp4Cover(picture));
-        media.tag()->setItem("covr", TagLib::MP4::Item(covers));
-        return media.save() ? CoverResult::Written : CoverResult::WriteFailed;
+            return WriteResult::Unreadable;
+        if (picture) {
+            TagLib::MP4::CoverArtList covers;
+            covers.append(mp4Cover(*picture));
+            media.tag()->setItem("covr", TagLib::MP4::Item(covers));
+        }
+        if (tags)
+            copyTags(*media.tag(), *tags);
+        return saved(media.save());
     }
     case Container::Flac: {
         TagLib::FLAC::File media(name);
         if (!isAudioFile(media))
-            return CoverResult::Unreadable;
-        replacePictureBlockCover(media, picture);
-        return media.save() ? CoverResult::Written : CoverResult::WriteFailed;
+            return WriteResult::Unreadable;
+        if (picture)
+            replacePictureBlockCover(media, *picture);
+        if (tags)
+            media.xiphComment(true)->setProperties(shapedFor(TagKind::Xiph, *tags));
+        return saved(media.save());
     }
     case Container::OggVorbis: {
         TagLib::Ogg::Vorbis::File media(name);
         if (!isAudioFile(media) || !media.tag())
-            return CoverResult::Unreadable;
-        replacePictureBlockCover(*media.tag(), picture);
-        return media.save() ? CoverResult::Written : CoverResult::WriteFailed;
+            return WriteResult::Unreadable;
+        writeIntoXiphComment(*media.tag(), picture, tags);
+        return saved(media.save());
     }
     case Container::Opus: {
         TagLib::Ogg::Opus::File media(name);
         if (!isAudioFile(media) || !media.tag())
-            return CoverResult::Unreadable;
-        replacePictureBlockCover(*media.tag(), picture);
-        return media.save() ? CoverResult::Written : CoverResult::WriteFailed;
+            return WriteResult::Unreadable;
+        writeIntoXiphComment(*media.tag(), picture, tags);
+        return saved(media.save());
     }
     case Container::Asf: {
         TagLib::ASF::File media(name);
         if (!isAudioFile(media) || !media.tag())
-            return CoverResult::Unreadable;
-        replaceFrontCover(*media.tag(), picture);
-        return media.save() ? CoverResult::Written : CoverResult::WriteFailed;
+            return WriteResult::Unreadable;
+        if (picture)
+            replaceFrontCover(*media.tag(), *picture);
+        if (tags)
+            copyTags(*media.tag(), *tags);
+        return saved(media.save());
     }
     case Container::None:
         break;
     }
-    return CoverResult::FormatHasNoPicture;
+    return WriteResult::FormatHasNoTags;
 }
 
 bool hasFrontCover(const std::filesystem::path& file, const std::string& extension, const Picture& picture) {

@@ -1,9 +1,14 @@
-// coverstamp "<converted file>" "<picture file>": writes the picture into the
-// file as its front cover. Exit code 0 only when the picture is in the file
-// afterwards; otherwise one line on standard error says why.
+// coverstamp [--tags-from "<source file>"] "<converted file>" ["<picture file>"]:
+// writes the picture into the converted file as its front cover and the source's
+// tags into its tag, in one pass over the file. The picture is required without
+// --tags-from. Exit code 0 only when all that was asked for is in the file
+// afterwards; otherwise one line on standard error says why. A picture that
+// cannot be used does not keep the tags out. A source whose tags TagLib cannot
+// read leaves the tags as they are.
 
 #include "CoverWriter.h"
 #include "Picture.h"
+#include "TagCopy.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,9 +17,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <taglib/tdebuglistener.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -75,36 +83,81 @@ std::string lowerCaseExtension(const fs::path& file) {
     return extension;
 }
 
+struct Request {
+    fs::path file;
+    std::optional<fs::path> picture;
+    std::optional<fs::path> tagSource;
+};
+
+std::optional<Request> parseArguments(int argc, char* argv[]) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    Request request;
+    if (arguments.size() >= 2 && arguments[0] == "--tags-from") {
+        request.tagSource = arguments[1];
+        arguments.erase(arguments.begin(), arguments.begin() + 2);
+    }
+    const bool pictureOptional = request.tagSource.has_value();
+    if (arguments.size() != 2 && !(pictureOptional && arguments.size() == 1))
+        return std::nullopt;
+    for (const std::string& argument : arguments) {
+        if (argument.empty())
+            return std::nullopt;
+    }
+    if (request.tagSource && request.tagSource->empty())
+        return std::nullopt;
+    request.file = fs::absolute(arguments[0]);
+    if (arguments.size() == 2)
+        request.picture = arguments[1];
+    return request;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 3 || argv[1][0] == '\0' || argv[2][0] == '\0')
-        return fail(WrongArguments, "usage: coverstamp <converted file> <picture file>");
-    const fs::path file = fs::absolute(argv[1]);
-    const fs::path picturePath = argv[2];
+    const std::optional<Request> request = parseArguments(argc, argv);
+    if (!request)
+        return fail(WrongArguments,
+                    "usage: coverstamp [--tags-from <source file>] <converted file> [<picture file>]");
+    const fs::path& file = request->file;
 
     std::error_code error;
     if (!fs::is_regular_file(file, error) || !std::ifstream(file, std::ios::binary))
         return fail(FileUnreadable, "cannot read " + file.string());
 
-    PictureLoadError pictureError{};
-    const std::optional<Picture> picture = loadPicture(picturePath, pictureError);
-    if (!picture) {
-        if (pictureError == PictureLoadError::NotJpegOrPng)
-            return fail(PictureNotJpegOrPng, picturePath.string() + " is not a JPEG or PNG picture");
-        return fail(PictureUnreadable, "cannot read the picture " + picturePath.string());
+    QuietTagLib quiet;
+    TagLib::setDebugListener(&quiet);
+
+    // A picture that cannot be used is reported at the end, after the tags went in.
+    std::optional<Picture> picture;
+    int pictureFailure = Success;
+    std::string pictureReason;
+    if (request->picture) {
+        PictureLoadError pictureError{};
+        picture = loadPicture(*request->picture, pictureError);
+        if (!picture && pictureError == PictureLoadError::NotJpegOrPng) {
+            pictureFailure = PictureNotJpegOrPng;
+            pictureReason = request->picture->string() + " is not a JPEG or PNG picture";
+        } else if (!picture) {
+            pictureFailure = PictureUnreadable;
+            pictureReason = "cannot read the picture " + request->picture->string();
+        }
     }
+    const std::optional<TagLib::PropertyMap> tags =
+        request->tagSource ? std::optional(readSourceTags(*request->tagSource)) : std::nullopt;
+    const bool tagsToWrite = tags && !tags->isEmpty();
+    if (!picture && !tagsToWrite)
+        return pictureFailure == Success ? Success : fail(pictureFailure, pictureReason);
 
     const std::string extension = lowerCaseExtension(file);
-    if (!canHoldPicture(extension))
+    if (!canHoldTags(extension)) {
+        if (!picture)
+            return pictureFailure == Success ? Success : fail(pictureFailure, pictureReason);
         return fail(FormatHasNoPicture,
                     "a " + (extension.empty() ? std::string("file without extension") : extension + " file") +
                         " cannot hold a picture");
+    }
     if (::access(file.c_str(), W_OK) != 0)
         return fail(WriteFailed, "cannot write " + file.string() + ": " + std::strerror(errno));
-
-    QuietTagLib quiet;
-    TagLib::setDebugListener(&quiet);
 
     const fs::path workCopy = file.parent_path() / (".coverstamp-" + std::to_string(::getpid()) + ".tmp");
     if (workCopy.native().size() >= sizeof WorkCopyPath)
@@ -120,20 +173,21 @@ int main(int argc, char* argv[]) {
         return fail(WriteFailed, "cannot write beside " + file.string() + ": " + error.message());
     }
 
-    switch (writeFrontCover(workCopy, extension, *picture)) {
-    case CoverResult::Written:
+    const Picture* pictureToWrite = picture ? &*picture : nullptr;
+    switch (writeIntoFile(workCopy, extension, pictureToWrite, tagsToWrite ? &*tags : nullptr)) {
+    case WriteResult::Written:
         break;
-    case CoverResult::Unreadable:
+    case WriteResult::Unreadable:
         removeWorkCopy(workCopy);
         return fail(FileUnreadable, file.string() + " is not a readable " + extension + " file");
-    case CoverResult::FormatHasNoPicture:
+    case WriteResult::FormatHasNoTags:
         removeWorkCopy(workCopy);
         return fail(FormatHasNoPicture, "a " + extension + " file cannot hold a picture");
-    case CoverResult::WriteFailed:
+    case WriteResult::WriteFailed:
         removeWorkCopy(workCopy);
-        return fail(WriteFailed, "cannot write the picture into " + file.string());
+        return fail(WriteFailed, "cannot write into " + file.string());
     }
-    if (!hasFrontCover(workCopy, extension, *picture)) {
+    if (picture && !hasFrontCover(workCopy, extension, *picture)) {
         removeWorkCopy(workCopy);
         return fail(WriteFailed, "the picture is not in " + file.string() + " after writing");
     }
@@ -143,5 +197,5 @@ int main(int argc, char* argv[]) {
         return fail(WriteFailed, "cannot replace " + file.string() + ": " + error.message());
     }
     HaveWorkCopy = 0;
-    return Success;
+    return pictureFailure == Success ? Success : fail(pictureFailure, pictureReason);
 }
