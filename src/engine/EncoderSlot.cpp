@@ -205,16 +205,22 @@ void EncoderSlot::processTerminate(quint32 exitCode) {
         return;
     }
 
-    if (m_embedCoverArt && !job.tempCoverArtFilePath.isEmpty() &&
-        QFileInfo::exists(job.tempCoverArtFilePath)) {
-        // The picture goes into the file before it takes the destination's name,
-        // and the tool runs beside the other slots instead of halting them.
+    m_writingCoverArt =
+        m_embedCoverArt && !job.tempCoverArtFilePath.isEmpty() && QFileInfo::exists(job.tempCoverArtFilePath);
+    if (m_writingCoverArt || !m_coverArtWriterPath.isEmpty()) {
+        // The source's tags, and the picture, go into the file before it takes the
+        // destination's name, in one run of the tool beside the other slots
+        // instead of halting them.
         const QString target =
             m_temporaryOutputPath.isEmpty() ? job.destinationFilePath : m_temporaryOutputPath;
         m_coverArtProcess->applicationName = m_coverArtWriterPath;
-        m_coverArtProcess->arguments = QStringList{target, job.tempCoverArtFilePath};
-        m_coverArtProcess->commandLine =
-            quoted(m_coverArtWriterPath) + u' ' + quoted(target) + u' ' + quoted(job.tempCoverArtFilePath);
+        m_coverArtProcess->arguments = QStringList{QStringLiteral("--tags-from"), job.sourceFilePath, target};
+        m_coverArtProcess->commandLine = quoted(m_coverArtWriterPath) + QStringLiteral(" --tags-from ") +
+                                         quoted(job.sourceFilePath) + u' ' + quoted(target);
+        if (m_writingCoverArt) {
+            m_coverArtProcess->arguments << job.tempCoverArtFilePath;
+            m_coverArtProcess->commandLine += u' ' + quoted(job.tempCoverArtFilePath);
+        }
         m_coverArtProcess->consoleOutput.clear();
         if (m_coverArtProcess->run())
             return;
@@ -232,6 +238,12 @@ void EncoderSlot::coverArtTerminate(quint32 exitCode) {
                    QStringLiteral("\": ") + m_coverArtProcess->startError());
     else if (exitCode != 0 && !m_coverArtProcess->consoleOutput.join(QString()).trimmed().isEmpty())
         logWarning(QStringLiteral("Coverstamp: ") + m_coverArtProcess->consoleOutput.join(u' ').trimmed());
+    if (!m_writingCoverArt && exitCode != 0) {
+        // Only the tags were asked for: the file is complete without them.
+        logWarning(QStringLiteral("Tags not copied into ") + m_currentJob->destinationFilePath +
+                   QStringLiteral(", coverstamp exit code : ") + QString::number(qint32(exitCode)));
+        exitCode = 0;
+    }
     completeConvertedJob(exitCode);
 }
 

@@ -20,8 +20,8 @@ struct Job;
 //
 // ffmpeg writes into a hidden temporary file beside the destination (same
 // extension, so ffmpeg picks the same format) that becomes the destination only
-// when the conversion and the cover art are done. A failed job therefore leaves
-// nothing behind and never touches an existing destination.
+// when the conversion, the cover art and the source's tags are done. A failed job
+// therefore leaves nothing behind and never touches an existing destination.
 class EncoderSlot : public QObject {
     Q_OBJECT
 public:
@@ -85,4 +85,5 @@ private:
     QString m_coverArtWriterPath;
     QString m_temporaryOutputPath; // where ffmpeg writes the current job
     bool m_coverArtAborted = false;
+    bool m_writingCoverArt = false; // the cover-art tool's run for this job writes a picture, not only tags
 };

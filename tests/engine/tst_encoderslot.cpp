@@ -73,17 +73,6 @@ QString probeCodec(const QString& path) {
     return probe["streams"].toArray().at(0)["codec_name"].toString();
 }
 
-int attachedPictureCount(const QString& path) {
-    const QJsonObject probe =
-        QJsonDocument::fromJson(
-            TestSupport::runFFprobe({"-show_entries", "stream_disposition=attached_pic", path}))
-            .object();
-    int count = 0;
-    for (const QJsonValue& stream : probe["streams"].toArray())
-        count += stream["disposition"]["attached_pic"].toInt();
-    return count;
-}
-
 QString writeScript(const QString& path, const QByteArray& body) {
     return TestSupport::writeScript(path, "#!/bin/sh\n" + body + "\n") ? path : QString();
 }
@@ -169,8 +158,8 @@ private slots:
 
         QCOMPARE(probeCodec(out + QStringLiteral("/a.mp3")), QStringLiteral("mp3"));
         QCOMPARE(probeCodec(out + QStringLiteral("/b.flac")), QStringLiteral("flac"));
-        QCOMPARE(attachedPictureCount(out + QStringLiteral("/sub dir/with cover.mp3")), 1);
-        QCOMPARE(attachedPictureCount(out + QStringLiteral("/a.mp3")), 0);
+        QCOMPARE(TestSupport::attachedPictureCount(out + QStringLiteral("/sub dir/with cover.mp3")), 1);
+        QCOMPARE(TestSupport::attachedPictureCount(out + QStringLiteral("/a.mp3")), 0);
         // Failed jobs leave nothing, not even their temporary files.
         QCOMPARE(filesIn(out), (QStringList{"a.mp3", "b.flac"}));
         QCOMPARE(filesIn(out + QStringLiteral("/sub dir")), QStringList{"with cover.mp3"});
@@ -310,7 +299,8 @@ private slots:
     }
 
     // The cover-art tool's failure (or absence) keeps the converted file and is
-    // reported as "Artwork write failed".
+    // reported as "Artwork write failed"; for a job without a picture the tool only
+    // copies tags, and their failure is a warning on a file that is done.
     void coverArtToolFails_data() {
         QTest::addColumn<QString>("tool");
         QTest::addColumn<int>("loggedCode");
@@ -340,6 +330,8 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("Coverstamp exit code : ") + QString::number(loggedCode) + u'|'));
         if (tool == QStringLiteral("missing"))
             QVERIFY(log.contains(QStringLiteral("Cannot start the cover-art tool \"") + toolPath));
+        QVERIFY(log.contains(QStringLiteral("Tags not copied into ") + out + QStringLiteral("/b.mp3")));
+        QCOMPARE(probeCodec(out + QStringLiteral("/b.mp3")), QStringLiteral("mp3"));
     }
 
     // Stop while the cover-art tool runs: the tool is ended, the converted file

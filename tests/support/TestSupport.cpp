@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QtDebug>
 
@@ -37,6 +40,17 @@ QByteArray runFFprobe(const QStringList& arguments) {
                                                  arguments);
     process.waitForFinished(120000);
     return process.readAllStandardOutput();
+}
+
+int attachedPictureCount(const QString& path) {
+    const QJsonObject probe =
+        QJsonDocument::fromJson(runFFprobe({QStringLiteral("-show_entries"),
+                                            QStringLiteral("stream_disposition=attached_pic"), path}))
+            .object();
+    int count = 0;
+    for (const QJsonValue& stream : probe[QStringLiteral("streams")].toArray())
+        count += stream[QStringLiteral("disposition")][QStringLiteral("attached_pic")].toInt();
+    return count;
 }
 
 bool makeTone(const QString& path, double seconds, int sampleRate, int channels,

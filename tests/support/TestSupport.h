@@ -14,6 +14,9 @@ bool RunFFmpeg(const QStringList& arguments, QString* errorOutput = nullptr);
 // Runs ffprobe -v error -of json with the given arguments and returns its standard output.
 QByteArray runFFprobe(const QStringList& arguments);
 
+// How many attached pictures (cover streams) ffprobe finds in the file.
+int attachedPictureCount(const QString& path);
+
 // A sine tone of the given length; extraArgs go before the output path
 // (codec, sample format, ...).
 bool makeTone(const QString& path, double seconds, int sampleRate = 44100, int channels = 2,
