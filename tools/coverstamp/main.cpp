@@ -142,16 +142,19 @@ int main(int argc, char* argv[]) {
             pictureReason = "cannot read the picture " + request->picture->string();
         }
     }
+    const auto pictureOutcome = [&] {
+        return pictureFailure == Success ? int(Success) : fail(pictureFailure, pictureReason);
+    };
     const std::optional<TagLib::PropertyMap> tags =
         request->tagSource ? std::optional(readSourceTags(*request->tagSource)) : std::nullopt;
     const bool tagsToWrite = tags && !tags->isEmpty();
     if (!picture && !tagsToWrite)
-        return pictureFailure == Success ? Success : fail(pictureFailure, pictureReason);
+        return pictureOutcome();
 
     const std::string extension = lowerCaseExtension(file);
     if (!canHoldTags(extension)) {
-        if (!picture)
-            return pictureFailure == Success ? Success : fail(pictureFailure, pictureReason);
+        if (!picture) // nor tags: nothing can go in
+            return pictureOutcome();
         return fail(FormatHasNoPicture,
                     "a " + (extension.empty() ? std::string("file without extension") : extension + " file") +
                         " cannot hold a picture");
@@ -197,5 +200,5 @@ int main(int argc, char* argv[]) {
         return fail(WriteFailed, "cannot replace " + file.string() + ": " + error.message());
     }
     HaveWorkCopy = 0;
-    return pictureFailure == Success ? Success : fail(pictureFailure, pictureReason);
+    return pictureOutcome();
 }
