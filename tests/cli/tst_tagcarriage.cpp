@@ -98,8 +98,9 @@ private slots:
                              << totalsInNumbers << mp4Unmapped;
         QTest::newRow("ogg") << "ogg" << true << "Ogg Vorbis/source.ogg" << QStringList{"-c:a", "libvorbis"}
                              << Fields() << QStringList();
+        // Opus players read the R128 gain: -6.50 dB towards -18 LUFS is -11.5 dB towards -23.
         QTest::newRow("opus") << "opus" << true << "Opus/source.opus" << QStringList{"-c:a", "libopus"}
-                              << Fields() << QStringList();
+                              << Fields{{"R128_TRACK_GAIN", {"-2944"}}} << QStringList();
         // ASF keeps one author and a year; the disc's total goes with its number.
         QTest::newRow("wma")
             << "wma" << true << "WMA/source.wma" << QStringList{"-c:a", "wmav2"}

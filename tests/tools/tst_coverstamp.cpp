@@ -205,6 +205,15 @@ private slots:
                       {"TRACKNUMBER", {"3"}},
                       {"DATE", {"2019"}}}
             << QStringList();
+        // In 1/256 dB towards -23 LUFS, where ReplayGain aims at -18.
+        QTest::newRow("Opus gets the R128 gains of ReplayGain")
+            << "gain.flac"
+            << Fields{{"REPLAYGAIN_TRACK_GAIN", {"-6.50 dB"}}, {"REPLAYGAIN_ALBUM_GAIN", {"+1.25 dB"}}}
+            << "gain.opus"
+            << Fields{{"REPLAYGAIN_TRACK_GAIN", {"-6.50 dB"}},
+                      {"R128_TRACK_GAIN", {"-2944"}},
+                      {"R128_ALBUM_GAIN", {"-960"}}}
+            << QStringList();
         // Such a field in a Vorbis comment is a second picture.
         QTest::newRow("picture fields stay out")
             << "oldcover.mp3"

@@ -111,11 +111,11 @@ template <typename Holder> bool hasOnlyPictureBlockCover(Holder& holder, const P
 }
 
 void writeIntoXiphComment(TagLib::Ogg::XiphComment& comment, const Picture* picture,
-                          const TagLib::PropertyMap* tags) {
+                          const TagLib::PropertyMap* tags, TagKind kind) {
     if (picture)
         replacePictureBlockCover(comment, *picture);
     if (tags)
-        comment.setProperties(shapedFor(TagKind::Xiph, *tags));
+        comment.setProperties(shapedFor(kind, *tags));
 }
 
 // --- MP4 "covr" (AAC in .m4a/.m4b, ALAC) -----------------------------------
@@ -224,14 +224,14 @@ WriteResult writeIntoFile(const std::filesystem::path& file, const std::string& 
         TagLib::Ogg::Vorbis::File media(name);
         if (!isAudioFile(media) || !media.tag())
             return WriteResult::Unreadable;
-        writeIntoXiphComment(*media.tag(), picture, tags);
+        writeIntoXiphComment(*media.tag(), picture, tags, TagKind::Xiph);
         return saved(media.save());
     }
     case Container::Opus: {
         TagLib::Ogg::Opus::File media(name);
         if (!isAudioFile(media) || !media.tag())
             return WriteResult::Unreadable;
-        writeIntoXiphComment(*media.tag(), picture, tags);
+        writeIntoXiphComment(*media.tag(), picture, tags, TagKind::OpusXiph);
         return saved(media.save());
     }
     case Container::Asf: {

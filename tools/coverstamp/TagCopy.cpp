@@ -4,6 +4,10 @@
 #include <taglib/fileref.h>
 #include <taglib/mp4tag.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
 using TagLib::PropertyMap;
 using TagLib::String;
 using TagLib::StringList;
@@ -68,6 +72,28 @@ bool startsWithYear(const String& date) {
     return date.size() == 4 || date[4] == '-';
 }
 
+// "-6.50 dB" of ReplayGain (an -18 LUFS reference) as Opus's R128 gain: 1/256 dB
+// steps towards -23 LUFS. Empty when the text is no gain or out of range.
+String r128Gain(const String& replayGain) {
+    const std::string text = replayGain.to8Bit(true);
+    char* end = nullptr;
+    const double decibels = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !std::isfinite(decibels))
+        return String();
+    const long steps = std::lround((decibels - 5.0) * 256.0);
+    if (steps < -32768 || steps > 32767)
+        return String();
+    return String::number(int(steps));
+}
+
+void addR128Gain(PropertyMap& tags, const String& replayGainKey, const String& r128Key) {
+    if (tags.contains(r128Key) || !tags.contains(replayGainKey) || tags[replayGainKey].size() != 1)
+        return;
+    const String gain = r128Gain(tags[replayGainKey].front());
+    if (!gain.isEmpty())
+        tags.insert(r128Key, StringList(gain));
+}
+
 } // namespace
 
 PropertyMap readSourceTags(const std::filesystem::path& source) {
@@ -99,6 +125,10 @@ PropertyMap shapedFor(TagKind kind, PropertyMap tags) {
             tags.replace("DATE", years);
         }
         break;
+    case TagKind::OpusXiph:
+        addR128Gain(tags, "REPLAYGAIN_TRACK_GAIN", "R128_TRACK_GAIN");
+        addR128Gain(tags, "REPLAYGAIN_ALBUM_GAIN", "R128_ALBUM_GAIN");
+        [[fallthrough]];
     case TagKind::Xiph:
         splitTotal(tags, TrackNumber, TrackTotalNames);
         splitTotal(tags, DiscNumber, DiscTotalNames);
