@@ -42,32 +42,7 @@ private slots:
                                         "-disposition:v",
                                         "attached_pic",
                                         m_source}));
-        const Fields fields{
-            {"TITLE", {"Ночной поезд 夜行列車"}},
-            {"ARTIST", {"Ann Arbor", "山田 花子"}},
-            {"ALBUM", {"Café Müller"}},
-            {"ALBUMARTIST", {"Various Artists"}},
-            {"DATE", {"2019-05-04"}},
-            {"GENRE", {"Jazz"}},
-            {"TRACKNUMBER", {"3"}},
-            {"TRACKTOTAL", {"12"}},
-            {"DISCNUMBER", {"1"}},
-            {"DISCTOTAL", {"2"}},
-            {"MUSICBRAINZ_TRACKID", {"8f3471b5-7e6a-48da-86a9-c1c07a0f47ae"}},
-            {"MUSICBRAINZ_ALBUMID", {"1c4a8a5e-5bb8-4f0a-9d54-7cbd86f5c2f3"}},
-            {"ARTISTSORT", {"Arbor, Ann"}},
-            {"ALBUMSORT", {"Cafe Muller"}},
-            {"LYRICS", {"First line\nВторая строка"}},
-            {"BPM", {"120"}},
-            {"ISRC", {"USRC17607839"}},
-            {"COPYRIGHT", {"℗ 2019 Sample Records"}},
-            {"COMPOSER", {"Some Composer"}},
-            {"COMMENT", {"one comment"}},
-            {"RATING", {"80"}},
-            {"REPLAYGAIN_TRACK_GAIN", {"-6.50 dB"}},
-            {"VELMO_TEST_FIELD", {"custom value"}},
-        };
-        m_sourceTags = TagFields::toPropertyMap(fields);
+        m_sourceTags = TagFields::toPropertyMap(TagFields::richFields());
         QVERIFY(TagFields::write(m_source, m_sourceTags));
         QCOMPARE(TagFields::lines(TagFields::read(m_source)), TagFields::lines(m_sourceTags));
     }

@@ -33,6 +33,37 @@ inline TagLib::PropertyMap toPropertyMap(const Fields& fields) {
     return map;
 }
 
+// Fields as a well-kept music library has them: two artists, MusicBrainz IDs, sort
+// names, lyrics, totals, a rating, ReplayGain, a field of the user's own, and text
+// in several scripts.
+inline Fields richFields() {
+    return {
+        {"TITLE", {"Ночной поезд 夜行列車"}},
+        {"ARTIST", {"Ann Arbor", "山田 花子"}},
+        {"ALBUM", {"Café Müller"}},
+        {"ALBUMARTIST", {"Various Artists"}},
+        {"DATE", {"2019-05-04"}},
+        {"GENRE", {"Jazz"}},
+        {"TRACKNUMBER", {"3"}},
+        {"TRACKTOTAL", {"12"}},
+        {"DISCNUMBER", {"1"}},
+        {"DISCTOTAL", {"2"}},
+        {"MUSICBRAINZ_TRACKID", {"8f3471b5-7e6a-48da-86a9-c1c07a0f47ae"}},
+        {"MUSICBRAINZ_ALBUMID", {"1c4a8a5e-5bb8-4f0a-9d54-7cbd86f5c2f3"}},
+        {"ARTISTSORT", {"Arbor, Ann"}},
+        {"ALBUMSORT", {"Cafe Muller"}},
+        {"LYRICS", {"First line\nВторая строка"}},
+        {"BPM", {"120"}},
+        {"ISRC", {"USRC17607839"}},
+        {"COPYRIGHT", {"℗ 2019 Sample Records"}},
+        {"COMPOSER", {"Some Composer"}},
+        {"COMMENT", {"one comment"}},
+        {"RATING", {"80"}},
+        {"REPLAYGAIN_TRACK_GAIN", {"-6.50 dB"}},
+        {"VELMO_TEST_FIELD", {"custom value"}},
+    };
+}
+
 // What TagLib reads from the file; empty when it cannot read it.
 inline TagLib::PropertyMap read(const QString& path) {
     const TagLib::FileRef file(QFile::encodeName(path).constData(), false);
