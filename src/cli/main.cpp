@@ -76,21 +76,12 @@ struct Session {
     bool interrupted = false;
 };
 
-// The given paths that exist, made absolute; the others are reported and counted.
-QStringList existingPaths(const QStringList& paths, Session& session) {
-    QStringList existing;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.exists()) {
-            const QString text =
-                QStringLiteral("Cannot find ") + path + QStringLiteral(" to add to the list.");
-            session.log.add(text, MessageKind::Error);
-            session.printAddError(text);
-            continue;
-        }
-        existing.append(info.absoluteFilePath());
-    }
-    return existing;
+// The paths as given, made absolute, so that every line and log entry names a file fully.
+QStringList absolutePaths(const QStringList& paths) {
+    QStringList absolute;
+    for (const QString& path : paths)
+        absolute.append(QFileInfo(path).absoluteFilePath());
+    return absolute;
 }
 
 // The rows the overwrite option skips get a line each, naming the existing file.
@@ -117,6 +108,8 @@ int dryRun(Session& session, const RunSettings& settings) {
     for (const Job& job : jobs) {
         printOut(job.destinationFilePath);
         printOut(QStringLiteral("  ") + session.run.ffmpegPath() + job.commandLine);
+        if (!job.note.isEmpty())
+            printOut(QStringLiteral("  ") + job.note);
     }
     std::fflush(stdout);
     return session.addFailures > 0 ? ExitFailed : ExitSuccess;
@@ -230,12 +223,11 @@ int main(int argc, char* argv[]) {
         session.run.stop();
     });
 
-    const QStringList existing = existingPaths(options.paths, session);
-    if (!existing.isEmpty()) {
-        if (liveStatus)
-            session.printer.printLine(QStringLiteral("Adding files..."));
-        adder.addPaths(existing);
-    }
+    // Named files are added whatever their extension, or fail with the reason;
+    // the files of named folders pass the extension gate.
+    if (liveStatus)
+        session.printer.printLine(QStringLiteral("Adding files..."));
+    adder.addNamedPaths(absolutePaths(options.paths));
     if (session.interrupted) {
         session.printer.printLine(QStringLiteral("Stopped."), true);
         return ExitInterrupted;

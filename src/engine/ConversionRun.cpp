@@ -65,6 +65,11 @@ StartResult ConversionRun::start(const RunSettings& settings) {
     if (runGenerator(settings, true)) {
         m_skippedRows = m_jobGenerator->skippedRows();
         m_jobs = m_jobGenerator->jobs();
+        m_rowNotes.clear();
+        for (const Job& job : std::as_const(m_jobs)) {
+            if (!job.note.isEmpty())
+                m_rowNotes.insert(job.fileListIndex, job.note);
+        }
         log(QString::number(m_jobs.size()) + QStringLiteral(" encoding steps."), MessageKind::Info);
     }
 
@@ -223,6 +228,9 @@ void ConversionRun::jobStarted(int row) {
     if (row < 0 || row >= m_files.rowCount())
         return;
     m_files.setRowIcon(row, RowIcon::Converting);
+    const QString note = m_rowNotes.value(row);
+    if (!note.isEmpty())
+        log(m_files.mediaFiles().at(row).filePath + QStringLiteral(": ") + note, MessageKind::Warning);
     if (row > m_lastFocusedRow)
         m_lastFocusedRow = row;
     emit rowFocused(row);
@@ -271,6 +279,10 @@ void ConversionRun::jobFinished(int row, JobOutcome outcome) {
         m_stoppedRows.append(row);
     if (row >= 0 && row < m_files.rowCount()) {
         m_files.setRowIcon(row, rowIconOf(outcome));
+        // The row keeps saying what was changed to make the file convert.
+        const QString note = m_rowNotes.value(row);
+        if (outcome == JobOutcome::Done && !note.isEmpty())
+            m_files.setRowText(row, m_files.rowState(row).text + QStringLiteral(" (") + note + u')');
         emit fileFinished(row, outcome);
     }
     emit timesChanged(m_progress);

@@ -8,6 +8,7 @@
 #include "model/RunSettings.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -142,6 +143,7 @@ private:
     QList<Job> m_jobs; // the jobs of the current run
     QList<int> m_skippedRows;
     QList<int> m_stoppedRows;
+    QHash<int, QString> m_rowNotes; // the notes of the run's jobs, by row
 
     QString m_ffmpegPath;
     QString m_coverWriterPath;

@@ -25,15 +25,17 @@ QString resamplingNote(const QString& sourcePath, const char* limitName) {
            QStringLiteral(" resampling to ") + QLatin1String(limitName);
 }
 
-// The "-af ... -ar <rate>" option, or empty when the rate stays as it is.
-QString sampleRateOption(const EncodingProfile& profile, const FFmpegCommandInput& input) {
+// The rate of the "-ar" option, or empty when the rate stays as it is. The
+// notes of a lowered rate go to the log when a source path is given.
+QString optionSampleRate(const EncodingProfile& profile, qint32 sourceSampleRate, const QString& sourcePath) {
     const QString maxRate = QString::number(HighestLossyRate);
     if (profile.changeSampleRate) {
         if (profile.codecId == OutputCodec::Opus) {
             if (OpusSampleRates.contains(profile.sampleRate))
-                return samplingOption(profile.sampleRate);
-            logInfo(resamplingNote(input.sourcePath, "OGG_MAX_SR"));
-            return samplingOption(maxRate);
+                return profile.sampleRate;
+            if (!sourcePath.isEmpty())
+                logInfo(resamplingNote(sourcePath, "OGG_MAX_SR"));
+            return maxRate;
         }
         if (profile.codecId == OutputCodec::Wma) {
             bool ok = false;
@@ -42,22 +44,28 @@ QString sampleRateOption(const EncodingProfile& profile, const FFmpegCommandInpu
                 throw FFmpegCommandError("sample rate \"" + profile.sampleRate.toStdString() +
                                          "\" is not a number");
             if (rate > HighestLossyRate) {
-                logInfo(resamplingNote(input.sourcePath, "WMA_MAX_SR"));
-                return samplingOption(maxRate);
+                if (!sourcePath.isEmpty())
+                    logInfo(resamplingNote(sourcePath, "WMA_MAX_SR"));
+                return maxRate;
             }
         }
-        return samplingOption(profile.sampleRate);
+        return profile.sampleRate;
     }
     switch (profile.codecId) {
     case OutputCodec::Ogg:
     case OutputCodec::Wma:
-        return input.sourceSampleRate > HighestLossyRate ? samplingOption(maxRate) : QString();
+        return sourceSampleRate > HighestLossyRate ? maxRate : QString();
     case OutputCodec::Opus:
-        return OpusSampleRates.contains(QString::number(input.sourceSampleRate)) ? QString()
-                                                                                 : samplingOption(maxRate);
+        return OpusSampleRates.contains(QString::number(sourceSampleRate)) ? QString() : maxRate;
     default:
         return QString();
     }
+}
+
+// The "-af ... -ar <rate>" option, or empty when the rate stays as it is.
+QString sampleRateOption(const EncodingProfile& profile, const FFmpegCommandInput& input) {
+    const QString rate = optionSampleRate(profile, input.sourceSampleRate, input.sourcePath);
+    return rate.isEmpty() ? QString() : samplingOption(rate);
 }
 
 // Each lossless encoder names its sample formats differently; WAV changes its
@@ -78,9 +86,11 @@ QString bitDepthOption(const EncodingProfile& profile) {
     }
 }
 
-QString channelOption(const EncodingProfile& profile) {
-    const QString count = channelCountText(profile.channel);
-    return profile.changeChannel && !count.isEmpty() ? QStringLiteral("-ac ") + count : QString();
+QString channelOption(const EncodingProfile& profile, const FFmpegCommandInput& input) {
+    const QString count = profile.changeChannel    ? channelCountText(profile.channel)
+                          : input.channelCount > 0 ? QString::number(input.channelCount)
+                                                   : QString();
+    return count.isEmpty() ? QString() : QStringLiteral("-ac ") + count;
 }
 
 void applyRate(QString& text, const EncodingProfile& profile) {
@@ -219,6 +229,11 @@ const QStringList& templateWords(OutputCodec codec, EncodeType encodeType) {
 }
 } // namespace
 
+int outputSampleRate(const EncodingProfile& profile, qint32 sourceSampleRate) {
+    const QString rate = optionSampleRate(profile, sourceSampleRate, QString());
+    return rate.isEmpty() ? sourceSampleRate : rate.toInt();
+}
+
 bool canCarryCoverArt(OutputCodec codec) {
     // AAC, Ogg Vorbis and WAV take no picture stream; this ffmpeg's Ogg muxer
     // refuses one in Opus files too. The cover-art tool writes those later.
@@ -243,7 +258,7 @@ FFmpegCommand buildFFmpegCommand(const EncodingProfile& profile, const FFmpegCom
     }
     values.streamIndex = QString::number(input.streamIndex);
     values.customParams = input.customParams;
-    values.channel = channelOption(profile);
+    values.channel = channelOption(profile, input);
     values.sampleRate = sampleRateOption(profile, input);
     values.bitDepth = bitDepthOption(profile);
 

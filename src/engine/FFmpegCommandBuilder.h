@@ -19,6 +19,7 @@ struct FFmpegCommandInput {
     qint32 sourceSampleRate = 0;
     QString carriedPicturePath; // absolute; empty when no picture goes through ffmpeg
     QString customParams;       // the advanced settings' text, as typed
+    int channelCount = 0;       // when the profile keeps the channels: "-ac" with this count, unless 0
 };
 
 struct FFmpegCommand {
@@ -34,6 +35,10 @@ public:
 
 // The template of a codec and method; it begins with one space.
 QString ffmpegTemplate(OutputCodec codec, EncodeType encodeType);
+
+// The rate the encoder gets for a source of this rate; 0 when neither the
+// profile nor the source tells it. Throws as buildFFmpegCommand does.
+int outputSampleRate(const EncodingProfile& profile, qint32 sourceSampleRate);
 
 // Whether ffmpeg can put the cover picture into this codec's output file.
 bool canCarryCoverArt(OutputCodec codec);

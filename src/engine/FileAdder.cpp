@@ -14,14 +14,19 @@
 #include <QFileInfo>
 
 const QStringList FileAdder::AudioExtensions = {
-    QStringLiteral(".mp3"), QStringLiteral(".wav"),   QStringLiteral(".m4a"),  QStringLiteral(".flac"),
-    QStringLiteral(".ogg"), QStringLiteral(".tta"),   QStringLiteral(".mpc"),  QStringLiteral(".aac"),
-    QStringLiteral(".ac3"), QStringLiteral(".spx"),   QStringLiteral(".opus"), QStringLiteral(".shn"),
-    QStringLiteral(".wv"),  QStringLiteral(".mpc"),   QStringLiteral(".ape"),  QStringLiteral(".wma"),
-    QStringLiteral(".3ga"), QStringLiteral(".thd"),   QStringLiteral(".amr"),  QStringLiteral(".aac"),
-    QStringLiteral(".m4b"), QStringLiteral(".tak"),   QStringLiteral(".dts"),  QStringLiteral(".aiff"),
-    QStringLiteral(".aif"), QStringLiteral(".dtsma"), QStringLiteral(".mpa"),  QStringLiteral(".mp2"),
-    QStringLiteral(".mka")};
+    QStringLiteral(".mp3"), QStringLiteral(".wav"), QStringLiteral(".m4a"), QStringLiteral(".flac"),
+    QStringLiteral(".ogg"), QStringLiteral(".tta"), QStringLiteral(".mpc"), QStringLiteral(".aac"),
+    QStringLiteral(".ac3"), QStringLiteral(".spx"), QStringLiteral(".opus"), QStringLiteral(".shn"),
+    QStringLiteral(".wv"), QStringLiteral(".mpc"), QStringLiteral(".ape"), QStringLiteral(".wma"),
+    QStringLiteral(".3ga"), QStringLiteral(".thd"), QStringLiteral(".amr"), QStringLiteral(".aac"),
+    QStringLiteral(".m4b"), QStringLiteral(".tak"), QStringLiteral(".dts"), QStringLiteral(".aiff"),
+    QStringLiteral(".aif"), QStringLiteral(".dtsma"), QStringLiteral(".mpa"), QStringLiteral(".mp2"),
+    QStringLiteral(".mka"),
+    // Formats the linked FFmpeg reads that users have beside the classic ones.
+    QStringLiteral(".oga"), QStringLiteral(".aifc"), QStringLiteral(".caf"), QStringLiteral(".w64"),
+    QStringLiteral(".au"), QStringLiteral(".snd"), QStringLiteral(".voc"), QStringLiteral(".8svx"),
+    QStringLiteral(".dsf"), QStringLiteral(".dff"), QStringLiteral(".weba"), QStringLiteral(".m4r"),
+    QStringLiteral(".ra"), QStringLiteral(".eac3"), QStringLiteral(".ec3")};
 
 const QStringList FileAdder::VideoExtensions = {
     QStringLiteral(".flv"),  QStringLiteral(".m2v"),  QStringLiteral(".avi"),  QStringLiteral(".mkv"),
@@ -192,13 +197,27 @@ void FileAdder::addFolder(const QString& folder, bool withSubFolders) {
 }
 
 void FileAdder::addPaths(const QStringList& paths) {
+    addPathList(paths, false);
+}
+
+void FileAdder::addNamedPaths(const QStringList& paths) {
+    addPathList(paths, true);
+}
+
+void FileAdder::addPathList(const QStringList& paths, bool named) {
     if (m_busy)
         return; // a second drop while adding is ignored
     beginOperation(QStringLiteral("Listing files..."));
     logInfo(QStringLiteral("TMainForm.JvDragDrop1Drop Count ") + QString::number(paths.size()));
 
     const QString folderAddOnly = m_settings.addOnlyForGivenFolders ? m_settings.addOnlyTypes : QString();
-    QStringList collected;
+    // A folder's files pass the extension gate; a file the user named goes
+    // without it, as a chosen one does, so that it is added or says why not.
+    struct Collected {
+        QString path;
+        bool gated = true;
+    };
+    QList<Collected> collected;
     const int pathCount = int(paths.size());
     for (int index = 0; index < pathCount; ++index) {
         emit busyProgressChanged(pathCount, index);
@@ -212,10 +231,11 @@ void FileAdder::addPaths(const QStringList& paths) {
             const QStringList files = listFolder(path, folderAddOnly);
             if (m_progressStopped)
                 break;
-            collected += files;
-        } else if (info.exists()) {
+            for (const QString& file : files)
+                collected.append({file, true});
+        } else if (info.exists() || named) {
             emit busyMessageChanged(path);
-            collected.append(path);
+            collected.append({path, !named});
         }
     }
 
@@ -224,13 +244,16 @@ void FileAdder::addPaths(const QStringList& paths) {
         const int count = int(collected.size());
         emit busyProgressChanged(count, 0);
         for (int index = 0; index < count; ++index) {
-            const QString& file = collected.at(index);
+            const QString& file = collected.at(index).path;
             emit busyProgressChanged(count, index + 1);
             emit busyMessageChanged(file);
             if (m_progressStopped)
                 break;
             const int before = m_addedCount;
-            addThroughGate(file);
+            if (collected.at(index).gated)
+                addThroughGate(file);
+            else
+                countResult(addMediaFile(file), file);
             if (m_addedCount > before)
                 m_lastOpenedDirectory = QFileInfo(file).absolutePath();
         }

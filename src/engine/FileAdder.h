@@ -33,7 +33,7 @@ public:
         QString error;
     };
 
-    static const QStringList AudioExtensions; // 29 entries, ".mpc" and ".aac" twice
+    static const QStringList AudioExtensions; // ".mpc" and ".aac" stand twice
     static const QStringList VideoExtensions; // 18 entries
 
     FileAdder(FileListModel& files, LogModel& log, const QString& tempCoverArtFolder,
@@ -52,9 +52,12 @@ public:
     void addFiles(const QStringList& files);
     // "Add Folder" (its own files) and "Add Folder with Sub-Folders".
     void addFolder(const QString& folder, bool withSubFolders);
-    // Dropped files and folders, and the paths given on the command line. Ignored
+    // Dropped files and folders; every file passes the extension gate. Ignored
     // while another add operation runs.
     void addPaths(const QStringList& paths);
+    // Files and folders the user named on a command line: the folders' files pass
+    // the gate, the named files do not, and a named path that does not exist fails.
+    void addNamedPaths(const QStringList& paths);
 
     // The progress dialog's abort button.
     void abort() { m_progressStopped = true; }
@@ -85,6 +88,7 @@ private:
     void endOperation(bool saveSettings);
     void countResult(const AddResult& result, const QString& path);
     void addThroughGate(const QString& path);
+    void addPathList(const QStringList& paths, bool named);
     // The files below a folder, listed by a folder lister; empty when aborted.
     QStringList listFolder(const QString& folder, const QString& addOnlyTypes);
     bool waitForProbe();

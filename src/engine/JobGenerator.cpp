@@ -2,6 +2,7 @@
 
 #include "base/FileNames.h"
 #include "base/Log.h"
+#include "engine/EncoderFit.h"
 #include "engine/FFmpegCommandBuilder.h"
 #include "engine/OutputPath.h"
 
@@ -110,6 +111,7 @@ void JobGenerator::run() {
 void JobGenerator::makeJobs() {
     const QString outputFolder = absolutePath(m_outputFolder);
     const QString format = formatName(m_profile.codecId);
+    EncoderFitter fitter(m_profile);
 
     // No job may write over a source of the run or over the output of an earlier job.
     QSet<QString> taken;
@@ -161,7 +163,12 @@ void JobGenerator::makeJobs() {
                 !job.tempCoverArtFilePath.isEmpty() && QFileInfo::exists(job.tempCoverArtFilePath))
                 input.carriedPicturePath = job.tempCoverArtFilePath;
         }
-        const FFmpegCommand command = buildFFmpegCommand(m_profile, input);
+        const EncoderFit fit = fitter.fit(stream, outputSampleRate(m_profile, stream.samplingRate));
+        EncodingProfile profile = m_profile;
+        profile.bitrate = fit.bitrate;
+        input.channelCount = fit.channelCount;
+        job.note = fit.note;
+        const FFmpegCommand command = buildFFmpegCommand(profile, input);
         job.commandLine = command.commandLine;
         job.arguments = command.arguments;
         job.destinationFilePath = output;

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
@@ -246,6 +247,9 @@ AudioStreamInfo FFmpegDecoder::audioStreamInfo(int streamIndex) {
     AudioStreamInfo info;
     fillCommonStreamFields(info, stream);
     info.channels = parameters->ch_layout.nb_channels;
+    char layout[64] = {};
+    if (av_channel_layout_describe(&parameters->ch_layout, layout, sizeof layout) > 0)
+        info.channelLayout = QString::fromUtf8(layout);
     info.sampleRate = parameters->sample_rate;
     info.sampleFormat = parameters->format;
     return info;

@@ -37,6 +37,7 @@ struct AudioStreamInfo {
     qint64 durationScaled = -1;  // microseconds, -1 when the stream has none
     qint32 bitRate = -1;
     qint32 channels = -1;
+    QString channelLayout; // FFmpeg's name: "stereo", "5.1(side)", "1 channels" when the order is unknown
     qint32 sampleRate = -1;
     int sampleFormat = -1; // AVSampleFormat
 };

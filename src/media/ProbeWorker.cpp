@@ -118,6 +118,8 @@ void ProbeWorker::probe() {
             stream.streamIndex = i;
             stream.bitrate = info.bitRate;
             stream.samplingRate = info.sampleRate;
+            stream.channels = info.channels;
+            stream.channelLayout = info.channelLayout;
             stream.codec = info.codecName.section(u'(', 0, 0);
             // A single stream takes the container's duration, which is the more
             // reliable figure for files whose stream header guesses its length.

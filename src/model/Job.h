@@ -13,4 +13,5 @@ struct Job {
     QStringList arguments;
     qint32 fileListIndex = 0;
     QString tempCoverArtFilePath; // empty when the file has no picture
+    QString note;                 // a setting changed so that the encoder takes the file; empty when none was
 };

@@ -8,6 +8,8 @@ struct AudioStream {
     qint32 streamIndex = 0;  // index in the container, counting streams of every kind
     qint32 bitrate = 0;      // bits per second; the file's rate when the stream reports none
     qint32 samplingRate = 0; // Hz
+    qint32 channels = 0;     // 0 when unknown
+    QString channelLayout;   // as FFmpeg names it ("stereo", "5.1(side)"); empty when unknown
     QString codec;           // short codec name
     qint64 duration = 0;     // milliseconds
     QString durationText;    // formatDuration of the whole seconds

@@ -290,6 +290,34 @@ private slots:
         QVERIFY(result.out.contains(QStringLiteral("Done: ") + path(QStringLiteral("src/tone.flac"))));
     }
 
+    // A named file is added whatever its extension and fails with the probe's
+    // reason when it holds no audio; a named folder keeps the extension gate.
+    void namedFilesAreAddedWithoutTheExtensionGate() {
+        const QString bell = path(QStringLiteral("named/bell.oga"));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("named/folder"))));
+        QVERIFY(TestSupport::makeTone(bell, 0.5, 22050, 2,
+                                      {QStringLiteral("-c:a"), QStringLiteral("libvorbis")}));
+        QVERIFY(TestSupport::makeTone(path(QStringLiteral("named/folder/chime.oga")), 0.5));
+        QVERIFY(TestSupport::writeFile(path(QStringLiteral("named/folder/readme.txt")), "not audio"));
+        const QString notes = path(QStringLiteral("src/notes.txt"));
+        const QString output = path(QStringLiteral("named-out"));
+
+        const Result result = run({QStringLiteral("-f"), QStringLiteral("mp3"), QStringLiteral("-o"), output,
+                                   bell, notes, path(QStringLiteral("named/folder"))});
+        QCOMPARE(result.ExitCode, 1);
+        QVERIFY2(result.out.contains(QStringLiteral("Done: ") + bell), qPrintable(result.out));
+        QVERIFY2(
+            result.out.contains(QStringLiteral("Done: ") + path(QStringLiteral("named/folder/chime.oga"))),
+            qPrintable(result.out));
+        QVERIFY2(result.err.contains(QStringLiteral("Error: Unable to open ") + notes),
+                 qPrintable(result.err));
+        QVERIFY2(!result.err.contains(QStringLiteral("readme.txt")), qPrintable(result.err));
+        QCOMPARE(firstAudioStream(output + QStringLiteral("/Mp3") + path(QStringLiteral("named/bell.mp3")))
+                     .value(QStringLiteral("codec_name"))
+                     .toString(),
+                 QStringLiteral("mp3"));
+    }
+
     // Two streams tagged eng (mono) and ger (stereo): --lang ger converts the second.
     void preferredLanguagePicksTheStream() {
         const QString source = path(QStringLiteral("two-languages.mka"));

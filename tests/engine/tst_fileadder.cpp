@@ -110,6 +110,62 @@ private slots:
         QCOMPARE(log.entries().last().message, QStringLiteral("Added %1 file(s) in 00:00:00").arg(added));
     }
 
+    // Dropped files pass the gate; files named on a command line are added like
+    // chosen ones, so an unknown extension is probed and a missing file fails
+    // with its reason. Folders keep the gate either way.
+    void namedFilesSkipTheGate_data() {
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QStringList>("failed");
+        QTest::newRow("dropped") << false
+                                 << QStringList{QStringLiteral("in/tune.flac"),
+                                                QStringLiteral("in/dir/deep.wav")}
+                                 << QStringList();
+        QTest::newRow("named") << true
+                               << QStringList{QStringLiteral("in/tune.flac"), QStringLiteral("in/odd.name"),
+                                              QStringLiteral("in/dir/deep.wav")}
+                               << QStringList{QStringLiteral("in/notes.txt"), QStringLiteral("in/gone.flac")};
+    }
+    void namedFilesSkipTheGate() {
+        QFETCH(bool, named);
+        QFETCH(QStringList, listed);
+        QFETCH(QStringList, failed);
+        QVERIFY(QDir().mkpath(path(QStringLiteral("in/dir"))));
+        const QString tune = tone(QStringLiteral("in/tune.flac"));
+        QVERIFY(!tune.isEmpty());
+        QVERIFY(QFile::exists(path(QStringLiteral("in/odd.name"))) ||
+                QFile::copy(tune, path(QStringLiteral("in/odd.name"))));
+        QVERIFY(!tone(QStringLiteral("in/dir/deep.wav")).isEmpty());
+        QVERIFY(TestSupport::writeFile(path(QStringLiteral("in/dir/readme.txt")), "not audio"));
+        QVERIFY(TestSupport::writeFile(path(QStringLiteral("in/notes.txt")), "not audio"));
+
+        FileListModel files;
+        LogModel log;
+        FileAdder adder(files, log, path(QStringLiteral("covers")));
+        QSignalSpy refused(&adder, &FileAdder::fileFailed);
+        const QStringList paths = {tune, path(QStringLiteral("in/odd.name")),
+                                   path(QStringLiteral("in/notes.txt")), path(QStringLiteral("in/gone.flac")),
+                                   path(QStringLiteral("in/dir"))};
+        if (named)
+            adder.addNamedPaths(paths);
+        else
+            adder.addPaths(paths);
+
+        QStringList expected;
+        for (const QString& name : std::as_const(listed))
+            expected << path(name);
+        QCOMPARE(listedPaths(files), expected);
+        QCOMPARE(refused.size(), failed.size());
+        for (int index = 0; index < failed.size(); ++index)
+            QCOMPARE(refused.at(index).at(0).toString(), path(failed.at(index)));
+        if (named) {
+            QVERIFY(refused.at(0).at(1).toString().startsWith(QStringLiteral("Unable to open ")));
+            QCOMPARE(refused.at(1).at(1).toString(), QStringLiteral("Cannot find ") +
+                                                         path(QStringLiteral("in/gone.flac")) +
+                                                         QStringLiteral(" to add to the list."));
+        }
+    }
+
     // The abort button ends the operation before the next file; the files added
     // so far stay, and a drop while adding is ignored.
     void abortKeepsWhatWasAdded() {
