@@ -120,6 +120,13 @@ void FileAddCommands::addPaths(const QStringList& paths) {
     m_session.adder().addPaths(paths);
 }
 
+void FileAddCommands::addNamedPaths(const QStringList& paths) {
+    if (paths.isEmpty() || m_session.adder().isBusy())
+        return;
+    applySettings();
+    m_session.adder().addNamedPaths(paths);
+}
+
 void FileAddCommands::operationFinished(int, int failedCount, bool saveSettings) {
     if (saveSettings)
         m_window.saveSettings();

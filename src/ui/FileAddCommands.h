@@ -22,11 +22,13 @@ public:
 
     void addFiles();
     void addFolder(bool withSubFolders);
-    // Dropped or given files and folders, in their order; ignored while another add runs.
+    // Dropped files and folders, in their order; ignored while another add runs.
     void addPaths(const QStringList& paths);
+    // The same for paths named on the command line: named files skip the extension gate.
+    void addNamedPaths(const QStringList& paths);
 
     // The open-files dialog's filters: "Audio Files", "Video Files", "All
-    // Supported", then one per extension ("MP3 Files (*.mp3)"), 50 in all.
+    // Supported", then one per extension ("MP3 Files (*.mp3)").
     static QStringList openDialogFilters();
 
 protected:

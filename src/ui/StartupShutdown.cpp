@@ -58,7 +58,7 @@ void StartupShutdown::windowShown() {
 
 void StartupShutdown::addCommandLinePaths() {
     if (!m_pathsToAdd.isEmpty())
-        m_window.adding().addPaths(m_pathsToAdd);
+        m_window.adding().addNamedPaths(m_pathsToAdd);
 }
 
 void StartupShutdown::windowClosing() {
