@@ -33,6 +33,7 @@ class TestInputCorpus : public QObject {
         int sampleRate = 44100;
         QString layout;
         QStringList arguments;
+        double seconds = 0.5;
     };
 
     static QStringList args(const char* text) { return QString::fromLatin1(text).split(u' '); }
@@ -83,7 +84,9 @@ class TestInputCorpus : public QObject {
             {QStringLiteral("dts-5.1.dts"), 48000, QStringLiteral("5.1(side)"), args("-c:a dca -strict -2")},
             {QStringLiteral("dts-master.dtsma"), 48000, QStringLiteral("stereo"),
              args("-c:a dca -strict -2 -f dts")},
-            {QStringLiteral("truehd.thd"), 48000, QStringLiteral("stereo"), args("-c:a truehd -strict -2")},
+            {QStringLiteral("truehd.thd"), 48000, QStringLiteral("stereo"), args("-c:a truehd -strict -2"),
+             // The probe finds a TrueHD stream by its content alone: half a second is too little.
+             1.0},
         };
         if (avcodec_find_encoder_by_name("libopencore_amrnb"))
             sources.append({QStringLiteral("speech.amr"), 8000, QStringLiteral("mono"),
@@ -216,16 +219,17 @@ private slots:
         QVERIFY(QDir().mkpath(corpus()));
         QList<QStringList> commands;
         for (const Source& source : encodableSources()) {
-            QStringList command{
-                QStringLiteral("-nostdin"),
-                QStringLiteral("-v"),
-                QStringLiteral("error"),
-                QStringLiteral("-f"),
-                QStringLiteral("lavfi"),
-                QStringLiteral("-i"),
-                QStringLiteral("sine=frequency=440:sample_rate=%1:duration=0.5").arg(source.sampleRate),
-                QStringLiteral("-af"),
-                QStringLiteral("aformat=channel_layouts=") + source.layout};
+            QStringList command{QStringLiteral("-nostdin"),
+                                QStringLiteral("-v"),
+                                QStringLiteral("error"),
+                                QStringLiteral("-f"),
+                                QStringLiteral("lavfi"),
+                                QStringLiteral("-i"),
+                                QStringLiteral("sine=frequency=440:sample_rate=%1:duration=%2")
+                                    .arg(source.sampleRate)
+                                    .arg(source.seconds),
+                                QStringLiteral("-af"),
+                                QStringLiteral("aformat=channel_layouts=") + source.layout};
             commands << (command << source.arguments << corpus(source.name));
             m_sources << corpus(source.name);
         }
@@ -295,9 +299,13 @@ private slots:
         QStringList added;
         for (const MediaFile& file : files.mediaFiles())
             added << file.filePath;
-        added.sort();
-        copied.sort();
-        QCOMPARE(added, copied);
+        QStringList missing;
+        for (const QString& file : std::as_const(copied)) {
+            if (!added.contains(file))
+                missing << file;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ') + u'\n' + log.entries().last().message));
+        QCOMPARE(added.size(), copied.size());
         QCOMPARE(adder.failedCount(), 0);
     }
 
