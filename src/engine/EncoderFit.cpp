@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -46,6 +47,15 @@ bool runsByBitrate(const EncodingProfile& profile) {
     }
 }
 
+// The accepted value next to the refused one, between the two given.
+int acceptedEdge(int accepted, int refused, const std::function<bool(int)>& accepts) {
+    while (std::abs(refused - accepted) > 1) {
+        const int middle = accepted + (refused - accepted) / 2;
+        (accepts(middle) ? accepted : refused) = middle;
+    }
+    return accepted;
+}
+
 // The bit rates an encoder takes for one rate and layout form one range at
 // least an octave wide (the narrowest, libvorbis at 8000 Hz mono, runs from 8
 // to 42 kbit/s). So halving or doubling a refused bit rate lands in the range,
@@ -56,26 +66,12 @@ std::optional<int> nearestAcceptedBitrate(int requested, const std::function<boo
     if (accepts(requested))
         return requested;
     for (int below = requested / 2; below >= 1; below /= 2) {
-        if (!accepts(below))
-            continue;
-        int accepted = below;
-        int refused = requested;
-        while (refused - accepted > 1) {
-            const int middle = accepted + (refused - accepted) / 2;
-            (accepts(middle) ? accepted : refused) = middle;
-        }
-        return accepted;
+        if (accepts(below))
+            return acceptedEdge(below, requested, accepts);
     }
     for (int above = requested * 2; above <= highest; above *= 2) {
-        if (!accepts(above))
-            continue;
-        int accepted = above;
-        int refused = requested;
-        while (accepted - refused > 1) {
-            const int middle = refused + (accepted - refused) / 2;
-            (accepts(middle) ? accepted : refused) = middle;
-        }
-        return accepted;
+        if (accepts(above))
+            return acceptedEdge(above, requested, accepts);
     }
     return std::nullopt;
 }
