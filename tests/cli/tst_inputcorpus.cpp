@@ -17,7 +17,8 @@ extern "C" {
 // Real-world inputs: a file of every audio kind the local ffmpeg can write (and
 // three written by hand), added through the extension gate and converted by
 // velmo-convert to each of the eight formats at the stored defaults. Every
-// output must decode to the length of its source.
+// output must decode to the length of its source. The matrix of outcomes and
+// the changed settings go to the test's output at the end.
 class TestInputCorpus : public QObject {
     Q_OBJECT
 
@@ -210,7 +211,15 @@ class TestInputCorpus : public QObject {
         return seconds;
     }
 
-    QStringList m_sources; // the corpus files, absolute
+    static QStringList formats() {
+        return {QStringLiteral("mp3"), QStringLiteral("aac"),  QStringLiteral("ogg"),  QStringLiteral("opus"),
+                QStringLiteral("wma"), QStringLiteral("flac"), QStringLiteral("alac"), QStringLiteral("wav")};
+    }
+
+    QStringList m_sources;                           // the corpus files, absolute
+    QList<double> m_sourceSeconds;                   // their decoded lengths
+    QHash<QString, QHash<QString, QString>> m_cells; // format -> source name -> outcome
+    QStringList m_changed;
 
 private slots:
     void initTestCase() {
@@ -243,6 +252,9 @@ private slots:
         QVERIFY(TestSupport::writeFile(corpus(QStringLiteral("amiga.8svx")), svxFile()));
         m_sources << corpus(QStringLiteral("dsd.dsf")) << corpus(QStringLiteral("dsd-interchange.dff"))
                   << corpus(QStringLiteral("amiga.8svx"));
+        m_sourceSeconds = decodedSeconds(m_sources);
+        for (int index = 0; index < m_sources.size(); ++index)
+            QVERIFY2(m_sourceSeconds.at(index) > 0, qPrintable(m_sources.at(index)));
     }
 
     // Every extension of the audio table stands for a kind the linked FFmpeg
@@ -309,77 +321,75 @@ private slots:
         QCOMPARE(adder.failedCount(), 0);
     }
 
-    // The corpus to each format at the stored defaults: every file is added and
+    // The corpus to one format at the stored defaults: every file is added and
     // converted, every output decodes to its source's length within 0.2 s.
-    // The matrix and the files whose settings were changed go to the test's output.
+    void corpusConvertsToEveryFormat_data() {
+        QTest::addColumn<QString>("format");
+        for (const QString& format : formats())
+            QTest::newRow(qPrintable(format)) << format;
+    }
     void corpusConvertsToEveryFormat() {
-        const QStringList formats = {QStringLiteral("mp3"),  QStringLiteral("aac"), QStringLiteral("ogg"),
-                                     QStringLiteral("opus"), QStringLiteral("wma"), QStringLiteral("flac"),
-                                     QStringLiteral("alac"), QStringLiteral("wav")};
+        QFETCH(QString, format);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
-        const QString program = QDir(TestSupport::programDir()).filePath(QStringLiteral("velmo-convert"));
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(QDir(TestSupport::programDir()).filePath(QStringLiteral("velmo-convert")),
+                  {QStringLiteral("-f"), format, QStringLiteral("-j"), QStringLiteral("2"),
+                   QStringLiteral("-o"), path(QStringLiteral("out-") + format), corpus()});
+        QVERIFY(run.waitForFinished(600000));
+        const QString out = QString::fromUtf8(run.readAllStandardOutput());
+        QVERIFY2(run.exitCode() == 0, qPrintable(out + QString::fromUtf8(run.readAllStandardError())));
 
         // "Done (note): source -> output"
         static const QRegularExpression doneLine(QStringLiteral("^Done(?: \\((.*)\\))?: (.*) -> (.*)$"),
                                                  QRegularExpression::MultilineOption);
-        QHash<QString, QHash<QString, QString>> outputs; // format -> source -> output
-        QHash<QString, QHash<QString, QString>> notes;
-        for (const QString& format : formats) {
-            QProcess run;
-            run.setProcessEnvironment(env);
-            run.start(program, {QStringLiteral("-f"), format, QStringLiteral("-j"), QStringLiteral("2"),
-                                QStringLiteral("-o"), path(QStringLiteral("out-") + format), corpus()});
-            QVERIFY(run.waitForFinished(600000));
-            const QString out = QString::fromUtf8(run.readAllStandardOutput());
-            const QString err = QString::fromUtf8(run.readAllStandardError());
-            QVERIFY2(run.exitCode() == 0, qPrintable(format + u'\n' + out + err));
-            for (auto match = doneLine.globalMatch(out); match.hasNext();) {
-                const QRegularExpressionMatch done = match.next();
-                outputs[format].insert(done.captured(2), done.captured(3));
-                if (!done.captured(1).isEmpty())
-                    notes[format].insert(done.captured(2), done.captured(1));
-            }
-            QCOMPARE(outputs.value(format).size(), m_sources.size());
+        QHash<QString, QString> outputs;
+        QHash<QString, QString> notes;
+        for (auto match = doneLine.globalMatch(out); match.hasNext();) {
+            const QRegularExpressionMatch done = match.next();
+            outputs.insert(done.captured(2), done.captured(3));
+            if (!done.captured(1).isEmpty())
+                notes.insert(done.captured(2), done.captured(1));
         }
+        QCOMPARE(outputs.size(), m_sources.size());
 
-        QStringList decoded = m_sources;
-        for (const QString& format : formats) {
-            for (const QString& source : std::as_const(m_sources))
-                decoded << outputs.value(format).value(source);
-        }
+        QStringList decoded;
+        for (const QString& source : std::as_const(m_sources))
+            decoded << outputs.value(source);
         const QList<double> seconds = decodedSeconds(decoded);
         QCOMPARE(seconds.size(), decoded.size());
-        QStringList matrix = {QStringLiteral("| input | ") + formats.join(QStringLiteral(" | ")) +
-                              QStringLiteral(" |")};
-        QStringList changed;
         QStringList wrong;
         for (int row = 0; row < m_sources.size(); ++row) {
-            const QString& source = m_sources.at(row);
-            const double expected = seconds.at(row);
-            QVERIFY2(expected > 0, qPrintable(source + QStringLiteral(" does not decode")));
-            QString line = QStringLiteral("| ") + QFileInfo(source).fileName() + u' ';
-            for (int column = 0; column < formats.size(); ++column) {
-                const QString& format = formats.at(column);
-                const double actual = seconds.at(m_sources.size() * (column + 1) + row);
-                const bool good = actual >= 0 && std::abs(actual - expected) <= 0.2;
-                const QString note = notes.value(format).value(source);
-                line += QStringLiteral("| ") + (good ? QStringLiteral("ok") : QStringLiteral("WRONG")) +
-                        (note.isEmpty() ? QString() : QStringLiteral(" *")) + u' ';
-                if (!note.isEmpty())
-                    changed << QFileInfo(source).fileName() + QStringLiteral(" to ") + format +
-                                   QStringLiteral(": ") + note;
-                if (!good)
-                    wrong << QStringLiteral("%1 to %2: %3 s for %4 s")
-                                 .arg(QFileInfo(source).fileName(), format)
-                                 .arg(actual)
-                                 .arg(expected);
-            }
+            const QString name = QFileInfo(m_sources.at(row)).fileName();
+            const double expected = m_sourceSeconds.at(row);
+            const bool good = seconds.at(row) >= 0 && std::abs(seconds.at(row) - expected) <= 0.2;
+            const QString note = notes.value(m_sources.at(row));
+            m_cells[format][name] = (good ? QStringLiteral("ok") : QStringLiteral("WRONG")) +
+                                    (note.isEmpty() ? QString() : QStringLiteral(" *"));
+            if (!note.isEmpty())
+                m_changed << name + QStringLiteral(" to ") + format + QStringLiteral(": ") + note;
+            if (!good)
+                wrong << QStringLiteral("%1: %2 s for %3 s").arg(name).arg(seconds.at(row)).arg(expected);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    }
+
+    // The matrix of what was run, and the files whose settings were changed.
+    void cleanupTestCase() {
+        if (m_cells.isEmpty())
+            return;
+        QStringList matrix = {QStringLiteral("| input | ") + formats().join(QStringLiteral(" | ")) +
+                              QStringLiteral(" |")};
+        for (const QString& source : std::as_const(m_sources)) {
+            const QString name = QFileInfo(source).fileName();
+            QString line = QStringLiteral("| ") + name + u' ';
+            for (const QString& format : formats())
+                line += QStringLiteral("| ") + m_cells.value(format).value(name, QStringLiteral("-")) + u' ';
             matrix << line + u'|';
         }
-        qInfo().noquote() << '\n' + matrix.join(u'\n') + QStringLiteral("\n\n* changed:\n") +
-                                 changed.join(u'\n');
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+        qInfo().noquote() << u'\n' + matrix.join(u'\n') + QStringLiteral("\n\n* changed:\n") +
+                                 m_changed.join(u'\n');
     }
 };
 
