@@ -7,6 +7,8 @@ StatusPrinter::StatusPrinter(const FileListModel& files, const ConversionRun& ru
                              QObject* parent)
     : QObject(parent), m_files(files), m_run(run), m_liveStatus(liveStatus) {
     connect(&run, &ConversionRun::fileFinished, this, &StatusPrinter::showFinishedFile);
+    connect(&run, &ConversionRun::fileWarning, this,
+            [this](int, const QString& text) { printLine(QStringLiteral("Warning: ") + text, true); });
     if (m_liveStatus) {
         connect(&run, &ConversionRun::countersChanged, this, [this] { refresh(true); });
         connect(&run, &ConversionRun::timesChanged, this, [this] { refresh(); });
@@ -35,14 +37,12 @@ void StatusPrinter::finish() {
 void StatusPrinter::showFinishedFile(int row, JobOutcome outcome) {
     const QString source = m_files.mediaFiles().at(row).filePath;
     QString line = m_files.rowState(row).text + QStringLiteral(": ") + source;
-    if (outcome == JobOutcome::Done || outcome == JobOutcome::CoverArtFailed) {
-        for (const Job& job : m_run.jobs()) {
-            if (job.fileListIndex == row) {
-                line += QStringLiteral(" -> ") + job.destinationFilePath;
-                break;
-            }
-        }
-    }
+    const QString output = m_run.outputPathOf(row);
+    if ((outcome == JobOutcome::Done || outcome == JobOutcome::CoverArtFailed) && !output.isEmpty())
+        line += QStringLiteral(" -> ") + output;
+    const QString reason = m_run.failureReasonOf(row);
+    if (outcome == JobOutcome::Failed && !reason.isEmpty())
+        line += QStringLiteral(": ") + reason;
     printLine(line);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/ConversionRun.h"
 
 #include "base/Log.h"
+#include "base/TemporaryOutput.h"
 #include "base/TextFormat.h"
 #include "engine/EncoderSlot.h"
 #include "engine/FileListModel.h"
@@ -9,6 +10,8 @@
 #include "engine/WorkerWait.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
 #include <QThread>
 #include <algorithm>
 
@@ -61,6 +64,9 @@ StartResult ConversionRun::start(const RunSettings& settings) {
 
     m_skippedRows.clear();
     m_stoppedRows.clear();
+    m_outputPaths.clear();
+    m_failureReasons.clear();
+    m_convertedSeconds.clear();
     m_jobs.clear();
     if (runGenerator(settings, true)) {
         m_skippedRows = m_jobGenerator->skippedRows();
@@ -98,7 +104,20 @@ StartResult ConversionRun::start(const RunSettings& settings) {
     return result;
 }
 
+void ConversionRun::removeStaleTemporaryFiles() {
+    QSet<QString> folders;
+    for (const Job& job : std::as_const(m_jobs))
+        folders.insert(QFileInfo(job.destinationFilePath).absolutePath());
+    for (const QString& folder : std::as_const(folders)) {
+        for (const QString& path : removeStaleTemporaryOutputs(folder))
+            logInfo(QStringLiteral("Removed the unfinished file of an ended conversion: ") + path);
+    }
+}
+
 void ConversionRun::startSlots(const RunSettings& settings) {
+    // A writer killed earlier (power cut, kill -9) left its temporary files in
+    // the folders this run writes.
+    removeStaleTemporaryFiles();
     const int slotCount = qMax(1, settings.threadCount);
     releaseSlots();
     log(QString::number(slotCount) + QStringLiteral(" thread(s) are active."), MessageKind::Info);
@@ -180,6 +199,7 @@ void ConversionRun::createSlots(const RunSettings& settings, int count) {
         slot->setDeleteUnfinished(settings.deleteUnfinished);
         slot->setEmbedCoverArt(settings.copyCoverArt);
         slot->setCoverArtWriterPath(m_coverWriterPath);
+        slot->setOverwriteOption(settings.overwriteOption);
         slot->reset();
         connect(slot.get(), &EncoderSlot::finished, this, [this] {
             if (m_state == State::Stopping)
@@ -242,6 +262,7 @@ void ConversionRun::jobProgress(int row, const FFmpegProgress& progress) {
                      QStringLiteral("row %1 is not in the list").arg(row));
         return;
     }
+    m_convertedSeconds.insert(row, progress.timeProcessed);
     const qint64 percent = progressPercent(progress.timeProcessed, m_files.rowDuration(row));
     m_files.setRowText(row, QString::number(percent) + QStringLiteral("% ") + progress.kbps + u' ' +
                                 progress.speed);
@@ -256,16 +277,20 @@ void ConversionRun::jobMessage(int row, const QString& text) {
     m_files.setRowText(row, text);
 }
 
-void ConversionRun::jobFailed(int row, const QString& commandLine, const QString& consoleOutput,
-                              int exitCode) {
-    Q_UNUSED(consoleOutput) // the slot logs the console output itself
+void ConversionRun::jobFailed(int row, const QString& commandLine, const QString& reason, int exitCode) {
     if (row < 0 || row >= m_files.rowCount())
         return;
     m_progress.fileFailed();
     m_files.setRowText(row, QStringLiteral("Error"));
+    m_failureReasons.insert(row, reason);
     log(QStringLiteral("A file failed."), MessageKind::Info);
+    log(m_files.mediaFiles().at(row).filePath + QStringLiteral(": ") + reason, MessageKind::Error);
     log(QStringLiteral("Command line:") + commandLine, MessageKind::Info);
     log(QStringLiteral("Encoder exit code: ") + QString::number(exitCode), MessageKind::Info);
+}
+
+void ConversionRun::jobOutputPlaced(int row, const QString& path) {
+    m_outputPaths.insert(row, path);
 }
 
 void ConversionRun::jobFinished(int row, JobOutcome outcome) {
@@ -284,6 +309,8 @@ void ConversionRun::jobFinished(int row, JobOutcome outcome) {
         if (outcome == JobOutcome::Done && !note.isEmpty())
             m_files.setRowText(row, m_files.rowState(row).text + QStringLiteral(" (") + note + u')');
         emit fileFinished(row, outcome);
+        if (outcome == JobOutcome::Done || outcome == JobOutcome::CoverArtFailed)
+            checkConvertedLength(row);
     }
     emit timesChanged(m_progress);
 
@@ -296,6 +323,26 @@ void ConversionRun::jobFinished(int row, JobOutcome outcome) {
         log(QStringLiteral("Encoding is done in ") + formatDuration(seconds), MessageKind::Info);
         reportRunResult();
     }
+}
+
+void ConversionRun::checkConvertedLength(int row) {
+    // A source cut short while it was read (a download still going, a file
+    // replaced meanwhile) converts "successfully" into a short file: ffmpeg's
+    // last status line tells how much it wrote.
+    const QString output = m_outputPaths.value(row);
+    const qint64 expectedMs = m_files.rowDuration(row);
+    const qint64 convertedMs = qint64(m_convertedSeconds.value(row, -1)) * 1000;
+    if (output.isEmpty() || expectedMs <= 0 || convertedMs < 0)
+        return;
+    const qint64 shortfallMs = expectedMs - convertedMs - 999; // the status line drops the fraction
+    if (shortfallMs <= 2000 || shortfallMs * 50 <= expectedMs)
+        return;
+    const QString text = output + QStringLiteral(" is shorter than its source: ") +
+                         formatDuration(convertedMs / 1000) + QStringLiteral(" of ") +
+                         formatDuration(expectedMs / 1000) +
+                         QStringLiteral(". The source may have changed during the conversion or be damaged.");
+    log(text, MessageKind::Warning);
+    emit fileWarning(row, text);
 }
 
 void ConversionRun::reportRunResult() {

@@ -81,6 +81,11 @@ public:
     const QList<Job>& jobs() const { return m_jobs; }
     // The rows the overwrite option skipped in the current or last run.
     const QList<int>& skippedRows() const { return m_skippedRows; }
+    // Where the converted file of a row went in the current or last run; empty
+    // when it has none (failed, stopped, skipped).
+    QString outputPathOf(int row) const { return m_outputPaths.value(row); }
+    // Why the job of a row failed in the current or last run; empty when it did not.
+    QString failureReasonOf(int row) const { return m_failureReasons.value(row); }
     // The rows stopped by the user in the current or last run.
     const QList<int>& stoppedRows() const { return m_stoppedRows; }
     QDateTime encodeStartDate() const { return m_encodeStartDate; }
@@ -94,7 +99,8 @@ public:
     void jobStarted(int row) override;
     void jobProgress(int row, const FFmpegProgress& progress) override;
     void jobMessage(int row, const QString& text) override;
-    void jobFailed(int row, const QString& commandLine, const QString& consoleOutput, int exitCode) override;
+    void jobFailed(int row, const QString& commandLine, const QString& reason, int exitCode) override;
+    void jobOutputPlaced(int row, const QString& path) override;
     void jobFinished(int row, JobOutcome outcome) override;
     QString backendOutputFolderPath() const override { return m_backendOutputFolderPath; }
 
@@ -117,6 +123,9 @@ signals:
     void loadChanged(const SlotLoad& load);
     // One job ended; its row's text is the list model's.
     void fileFinished(int row, JobOutcome outcome);
+    // A converted file may not be what the user expects (it is shorter than its
+    // source); the text is in the window log as well.
+    void fileWarning(int row, const QString& text);
     // The last job ended.
     void runFinished(const RunResult& result);
     // A stop has waited for every slot.
@@ -127,12 +136,14 @@ private:
     // Started when a run may begin, otherwise why not (after its message).
     StartResult checkStart(const RunSettings& settings);
     void startSlots(const RunSettings& settings);
+    void removeStaleTemporaryFiles();
     bool runGenerator(const RunSettings& settings, bool showProgress);
     void createSlots(const RunSettings& settings, int count);
     void releaseSlots();
     void enterConvertingState();
     void leaveConvertingState();
     void reportRunResult();
+    void checkConvertedLength(int row);
     void checkStopFinished();
     void finishStop();
 
@@ -144,6 +155,9 @@ private:
     QList<int> m_skippedRows;
     QList<int> m_stoppedRows;
     QHash<int, QString> m_rowNotes; // the notes of the run's jobs, by row
+    QHash<int, QString> m_outputPaths;
+    QHash<int, QString> m_failureReasons;
+    QHash<int, qint32> m_convertedSeconds; // of ffmpeg's latest status line
 
     QString m_ffmpegPath;
     QString m_coverWriterPath;

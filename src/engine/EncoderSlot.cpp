@@ -1,9 +1,13 @@
 #include "engine/EncoderSlot.h"
 
 #include "base/ConsoleRunner.h"
+#include "base/FileMove.h"
+#include "base/FileNames.h"
 #include "base/Log.h"
+#include "base/TemporaryOutput.h"
 #include "base/TextFormat.h"
 #include "engine/EncoderSlotOwner.h"
+#include "engine/OutputPath.h"
 #include "model/Job.h"
 
 #include <QDir>
@@ -11,7 +15,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRandomGenerator>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -21,20 +24,7 @@ namespace {
 const QString StoppedText = QStringLiteral("Stopped by user");
 const QString DoneText = QStringLiteral("Done");
 const QString ArtworkFailedText = QStringLiteral("Artwork write failed");
-
-// A hidden name beside the destination that keeps its extension, so that ffmpeg
-// chooses the same output format. Short, so that a long destination name cannot
-// push it past the file-name limit.
-QString temporaryOutputPathFor(const QString& destination) {
-    const QFileInfo info(destination);
-    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    QString path;
-    do {
-        const QString random = QString::number(QRandomGenerator::global()->generate64(), 36);
-        path = info.dir().filePath(QStringLiteral(".velmo-") + random + QStringLiteral(".part") + suffix);
-    } while (QFileInfo::exists(path));
-    return path;
-}
+const QString SkippedText = QStringLiteral("Skipped");
 
 QString consoleOutputAsJson(const QStringList& lines) {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(lines)).toJson(QJsonDocument::Compact));
@@ -121,9 +111,13 @@ void EncoderSlot::startEncode() {
 
     QStringList arguments = job.arguments;
     const qsizetype outputIndex = arguments.lastIndexOf(job.destinationFilePath);
-    if (outputIndex >= 0) {
+    const QString muxer = ffmpegMuxerOf(fileExtension(job.destinationFilePath));
+    if (outputIndex >= 0 && !muxer.isEmpty()) {
+        // The temporary name's extension says nothing, so ffmpeg is told the format.
         m_temporaryOutputPath = temporaryOutputPathFor(job.destinationFilePath);
         arguments[outputIndex] = m_temporaryOutputPath;
+        arguments.insert(outputIndex, muxer);
+        arguments.insert(outputIndex, QStringLiteral("-f"));
     } else {
         m_temporaryOutputPath.clear(); // custom arguments that name the output differently
     }
@@ -180,23 +174,22 @@ void EncoderSlot::processTerminate(quint32 exitCode) {
                 logException(QStringLiteral("TEncoder.ProcessTerminate"),
                              QStringLiteral("Cannot delete ") + job.destinationFilePath);
         } else if (!m_temporaryOutputPath.isEmpty() && QFileInfo::exists(m_temporaryOutputPath)) {
-            // Kept as the user asked, but never in place of a complete file.
-            if (QFileInfo::exists(job.destinationFilePath))
-                logWarning(QStringLiteral("Unfinished file kept as ") + m_temporaryOutputPath +
-                           QStringLiteral(", since ") + job.destinationFilePath + QStringLiteral(" exists"));
-            else
-                moveTemporaryOutputToDestination();
+            keepUnfinishedOutput();
         }
         finishJob(JobOutcome::Stopped);
         return;
     }
 
     if (exitCode != 0) {
-        if (!m_process->startError().isEmpty())
-            logError(thread + QStringLiteral("ProcessTerminate() Cannot start ffmpeg \"") + m_ffmpegPath +
-                     QStringLiteral("\": ") + m_process->startError());
-        m_owner.jobFailed(m_currentFileListIndex, m_process->commandLine,
-                          m_process->consoleOutput.join(u'\n'), qint32(exitCode));
+        QString reason;
+        if (!m_process->startError().isEmpty()) {
+            reason = QStringLiteral("Cannot start ffmpeg \"") + m_ffmpegPath + QStringLiteral("\": ") +
+                     m_process->startError();
+            logError(thread + QStringLiteral("ProcessTerminate() ") + reason);
+        } else {
+            reason = ffmpegFailureReason(exitCode);
+        }
+        m_owner.jobFailed(m_currentFileListIndex, m_process->commandLine, reason, qint32(exitCode));
         logError(thread + QStringLiteral("ProcessTerminate() Command line: ") + m_process->commandLine);
         logInfo(thread + QStringLiteral("ProcessTerminate() Console output: ") +
                 consoleOutputAsJson(m_process->consoleOutput));
@@ -230,6 +223,27 @@ void EncoderSlot::processTerminate(quint32 exitCode) {
     completeConvertedJob(0);
 }
 
+QString EncoderSlot::ffmpegFailureReason(quint32 exitCode) const {
+    // ffmpeg says why in its last own line; its status lines and the closing
+    // "Conversion failed!" say nothing. The first line is the command line.
+    const QStringList& lines = m_process->consoleOutput;
+    QString reason;
+    for (qsizetype index = lines.size() - 1; index > 0 && reason.isEmpty(); --index) {
+        const QString line = lines.at(index).trimmed();
+        if (line.isEmpty() || line == QLatin1String("Conversion failed!") ||
+            FFmpegProgressParser::isStatusLine(line))
+            continue;
+        reason = line;
+    }
+    if (reason.isEmpty())
+        reason = QStringLiteral("ffmpeg ended with exit code ") + QString::number(qint32(exitCode));
+    else if (!m_temporaryOutputPath.isEmpty())
+        reason.replace(m_temporaryOutputPath, m_currentJob->destinationFilePath);
+    if (!m_lastDumpPath.isEmpty())
+        reason += QStringLiteral(" (ffmpeg's output: ") + m_lastDumpPath + u')';
+    return reason;
+}
+
 void EncoderSlot::coverArtTerminate(quint32 exitCode) {
     if (m_coverArtAborted)
         exitCode = ConsoleRunner::AbortedExitCode;
@@ -249,14 +263,22 @@ void EncoderSlot::coverArtTerminate(quint32 exitCode) {
 
 void EncoderSlot::completeConvertedJob(quint32 coverArtExitCode) {
     // The converted file stays even when its picture could not be written.
-    if (!moveTemporaryOutputToDestination()) {
-        const Job& job = *m_currentJob;
+    const Job& job = *m_currentJob;
+    switch (placeFinishedOutput()) {
+    case Placement::Failed: {
         const QString reason = QStringLiteral("Cannot move the converted file to ") + job.destinationFilePath;
         m_owner.jobFailed(m_currentFileListIndex, m_process->commandLine, reason, -1);
         logError(QStringLiteral("Thread %1 ProcessTerminate() ").arg(m_slotIndex) + reason);
         discardTemporaryOutput();
         finishJob(JobOutcome::Failed);
         return;
+    }
+    case Placement::KeptExisting:
+        m_owner.jobMessage(m_currentFileListIndex, SkippedText);
+        finishJob(JobOutcome::Done);
+        return;
+    case Placement::Placed:
+        break;
     }
     if (coverArtExitCode != 0) {
         logWarning(QStringLiteral("Coverstamp exit code : ") + QString::number(qint32(coverArtExitCode)));
@@ -283,6 +305,7 @@ void EncoderSlot::finishJob(JobOutcome outcome) {
 }
 
 void EncoderSlot::writeBackendOutputToDisk() {
+    m_lastDumpPath.clear();
     try {
         m_process->consoleOutput.prepend(m_currentJob->commandLine);
         const QString folder = m_owner.backendOutputFolderPath();
@@ -306,6 +329,7 @@ void EncoderSlot::writeBackendOutputToDisk() {
             content += line.toUtf8() + "\r\n";
         if (file.write(content) != content.size() || !file.flush())
             throw std::runtime_error(file.errorString().toStdString() + ": " + file.fileName().toStdString());
+        m_lastDumpPath = file.fileName();
     } catch (const std::exception& e) {
         logException(QStringLiteral("WriteBackendOutputToDisk"), QString::fromUtf8(e.what()));
     }
@@ -319,20 +343,74 @@ void EncoderSlot::discardTemporaryOutput() {
                      QStringLiteral("Cannot delete ") + m_temporaryOutputPath);
 }
 
-bool EncoderSlot::moveTemporaryOutputToDestination() {
-    if (m_temporaryOutputPath.isEmpty())
-        return true; // ffmpeg wrote the destination itself
+EncoderSlot::Placement EncoderSlot::placeFinishedOutput() {
     const QString destination = m_currentJob->destinationFilePath;
-    std::error_code error;
-    // rename() replaces an existing destination in one step: it is never missing
-    // or half-written, whatever happens meanwhile.
-    std::filesystem::rename(QFile::encodeName(m_temporaryOutputPath).toStdString(),
-                            QFile::encodeName(destination).toStdString(), error);
-    if (error) {
-        logException(QStringLiteral("TEncoder.ProcessTerminate"),
-                     QString::fromStdString(error.message()) + QStringLiteral(": ") + destination);
-        return false;
+    if (m_temporaryOutputPath.isEmpty()) {
+        m_owner.jobOutputPlaced(m_currentFileListIndex, destination); // ffmpeg wrote it itself
+        return Placement::Placed;
+    }
+    QString placed;
+    QString error;
+    switch (m_overwriteOption) {
+    case OverwriteOption::Overwrite: {
+        // rename() replaces the old file in one step: the destination is never
+        // missing or half-written, whatever happens meanwhile.
+        std::error_code failure;
+        std::filesystem::rename(QFile::encodeName(m_temporaryOutputPath).toStdString(),
+                                QFile::encodeName(destination).toStdString(), failure);
+        if (failure)
+            error = QString::fromStdString(failure.message()) + QStringLiteral(": ") + destination;
+        else
+            placed = destination;
+        break;
+    }
+    case OverwriteOption::NewFileName:
+        // A file that appeared at the destination during the conversion is
+        // somebody's: the new one takes the next free name instead.
+        placed = moveToFreeName(m_temporaryOutputPath, destination, &error);
+        if (!placed.isEmpty() && placed != destination)
+            logWarning(destination + QStringLiteral(" appeared during the conversion; the converted file is ") +
+                       placed);
+        break;
+    case OverwriteOption::Skip:
+        switch (moveWithoutReplacing(m_temporaryOutputPath, destination, &error)) {
+        case MoveOutcome::Moved:
+            placed = destination;
+            break;
+        case MoveOutcome::TargetExists:
+            logWarning(QStringLiteral("Skipping ") + destination +
+                       QStringLiteral(" because it appeared during the conversion; the converted file is "
+                                      "discarded"));
+            discardTemporaryOutput();
+            m_temporaryOutputPath.clear();
+            return Placement::KeptExisting;
+        case MoveOutcome::Failed:
+            break;
+        }
+        break;
+    }
+    if (placed.isEmpty()) {
+        logException(QStringLiteral("TEncoder.ProcessTerminate"), error);
+        return Placement::Failed;
     }
     m_temporaryOutputPath.clear();
-    return true;
+    m_owner.jobOutputPlaced(m_currentFileListIndex, placed);
+    return Placement::Placed;
+}
+
+void EncoderSlot::keepUnfinishedOutput() {
+    // Kept as the user asked, under a name that says so: nothing may take it
+    // for a complete file, neither a later run's "skip" nor the user.
+    const QString destination = m_currentJob->destinationFilePath;
+    const QString unfinished =
+        pathWithoutExtension(destination) + QStringLiteral(".unfinished") + fileExtension(destination);
+    QString error;
+    const QString kept = moveToFreeName(m_temporaryOutputPath, unfinished, &error);
+    if (kept.isEmpty()) {
+        logWarning(QStringLiteral("Unfinished file kept as ") + m_temporaryOutputPath + QStringLiteral(": ") +
+                   error);
+        return;
+    }
+    logInfo(QStringLiteral("Unfinished file kept as ") + kept);
+    m_temporaryOutputPath.clear();
 }

@@ -3,6 +3,7 @@
 #include "base/CpuUsage.h"
 #include "engine/FFmpegProgressParser.h"
 #include "model/RowState.h"
+#include "model/RunSettings.h"
 
 #include <QObject>
 #include <QString>
@@ -18,10 +19,11 @@ struct Job;
 // happens on the main thread in reaction to the runner's signals; nothing here
 // blocks it.
 //
-// ffmpeg writes into a hidden temporary file beside the destination (same
-// extension, so ffmpeg picks the same format) that becomes the destination only
-// when the conversion, the cover art and the source's tags are done. A failed job
-// therefore leaves nothing behind and never touches an existing destination.
+// ffmpeg writes into a hidden temporary file beside the destination (named by
+// base/TemporaryOutput.h) that takes the destination's name only when the
+// conversion, the cover art and the source's tags are done, and replaces a file there only when
+// the overwrite option says so. A failed job therefore leaves nothing behind and
+// never touches an existing destination.
 class EncoderSlot : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +35,9 @@ public:
     void setDeleteUnfinished(bool on) { m_deleteUnfinished = on; } // "When stopped, delete unfinished files"
     void setEmbedCoverArt(bool on) { m_embedCoverArt = on; }       // "Copy cover art from source"
     void setCoverArtWriterPath(const QString& path) { m_coverArtWriterPath = path; }
+    // Whether the finished file may replace one at its destination; only
+    // Overwrite lets it, also one that appeared during the conversion.
+    void setOverwriteOption(OverwriteOption option) { m_overwriteOption = option; }
 
     void reset();
     // Takes the first job; without one the slot is idle at once.
@@ -63,8 +68,11 @@ private:
     void finishJob(JobOutcome outcome);
     void takeNextJob();
     void writeBackendOutputToDisk();
+    QString ffmpegFailureReason(quint32 exitCode) const;
     void discardTemporaryOutput();
-    bool moveTemporaryOutputToDestination();
+    enum class Placement { Placed, KeptExisting, Failed };
+    Placement placeFinishedOutput();
+    void keepUnfinishedOutput();
 
     int m_slotIndex = 0;
     EncoderSlotOwner& m_owner;
@@ -82,8 +90,10 @@ private:
     float m_cpuUsage = 0;
     bool m_deleteUnfinished = false;
     bool m_embedCoverArt = false;
+    OverwriteOption m_overwriteOption = OverwriteOption::NewFileName;
     QString m_coverArtWriterPath;
     QString m_temporaryOutputPath; // where ffmpeg writes the current job
+    QString m_lastDumpPath;        // the console dump of the current job
     bool m_coverArtAborted = false;
     bool m_writingCoverArt = false; // the cover-art tool's run for this job writes a picture, not only tags
 };

@@ -23,9 +23,16 @@ public:
     virtual void jobProgress(int row, const FFmpegProgress& progress) = 0;
     // A text for the row: "Done", "Stopped by user", "Artwork write failed".
     virtual void jobMessage(int row, const QString& text) = 0;
-    // The job failed; the owner counts it and shows "Error".
-    virtual void jobFailed(int row, const QString& commandLine, const QString& consoleOutput,
-                           int exitCode) = 0;
+    // The job failed; the owner counts it and shows "Error". The reason is
+    // ffmpeg's own last line (or why it could not run) and where its whole
+    // output was dumped.
+    virtual void jobFailed(int row, const QString& commandLine, const QString& reason, int exitCode) = 0;
+    // The converted file of the job is complete at this path: the destination,
+    // or the next free name when a file appeared there during the conversion.
+    virtual void jobOutputPlaced(int row, const QString& path) {
+        Q_UNUSED(row)
+        Q_UNUSED(path)
+    }
     // Called exactly once for every job the slot took, whatever its outcome.
     virtual void jobFinished(int row, JobOutcome outcome) = 0;
     // Where console dumps of finished jobs go.

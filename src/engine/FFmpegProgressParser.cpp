@@ -52,11 +52,17 @@ qint64 FFmpegProgressParser::parseProgressTime(QStringView text) {
     return hoursText.toLongLong() * 3600 + minutes * 60 + seconds;
 }
 
-FFmpegProgress FFmpegProgressParser::time(const QString& ffmpegOutput) {
-    static const QString timeKey = QStringLiteral("time=");
-    static const QString bitrateKey = QStringLiteral("bitrate=");
-    static const QString speedKey = QStringLiteral("speed=");
+namespace {
+const QString timeKey = QStringLiteral("time=");
+const QString bitrateKey = QStringLiteral("bitrate=");
+const QString speedKey = QStringLiteral("speed=");
+} // namespace
 
+bool FFmpegProgressParser::isStatusLine(QStringView line) {
+    return line.contains(timeKey) && line.contains(bitrateKey) && line.contains(speedKey);
+}
+
+FFmpegProgress FFmpegProgressParser::time(const QString& ffmpegOutput) {
     FFmpegProgress info;
     const QStringView line(ffmpegOutput);
     const qsizetype timePos = line.indexOf(timeKey);

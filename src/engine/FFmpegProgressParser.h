@@ -20,6 +20,9 @@ namespace FFmpegProgressParser {
 // (a negative time, for example); the caller logs it and drops the line.
 FFmpegProgress time(const QString& ffmpegOutput);
 
+// True for a line that carries the three keys of a status line.
+bool isStatusLine(QStringView line);
+
 // Reads "H:MM:SS" (hours may exceed 23, for long audiobooks) into seconds;
 // -1 when the text is no such time.
 qint64 parseProgressTime(QStringView text);

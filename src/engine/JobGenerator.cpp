@@ -7,10 +7,14 @@
 #include "engine/OutputPath.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QPair>
 #include <QSet>
 
 #include <exception>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,13 +29,49 @@ QString pathKey(const QString& path) {
     return QDir::cleanPath(path);
 }
 
-// The first "<stem>_<n><ext>" that neither exists nor is taken by the run.
-QString nextFreeName(const QString& path, const QSet<QString>& taken) {
+// A file on disk as the system knows it: device and inode. Two path texts
+// name the same file when their identities match, through whatever links.
+using FileIdentity = QPair<quint64, quint64>;
+
+std::optional<FileIdentity> identityOf(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+// The paths one run has handed out, and the files it must never write over:
+// its sources, found by identity so that an alias of the output folder
+// cannot make a source look like a mere existing output.
+class TakenPaths {
+public:
+    void addSource(const QString& path) {
+        m_paths.insert(pathKey(path));
+        if (const auto identity = identityOf(path))
+            m_sources.insert(*identity);
+    }
+    void add(const QString& path) { m_paths.insert(pathKey(path)); }
+    bool contains(const QString& path) const {
+        if (m_paths.contains(pathKey(path)))
+            return true;
+        const auto identity = identityOf(path);
+        return identity && m_sources.contains(*identity);
+    }
+
+private:
+    QSet<QString> m_paths;
+    QSet<FileIdentity> m_sources;
+};
+
+// The first "<stem>_<n><ext>" that the run has not taken. Files on disk count
+// as taken unless the run replaces existing files: then earlier runs' outputs
+// are replaced again instead of piling up new names on every run.
+QString nextFreeName(const QString& path, const TakenPaths& taken, bool existingCount) {
     const QString stem = pathWithoutExtension(path);
     const QString extension = fileExtension(path);
     for (qint64 n = 1;; ++n) {
         const QString candidate = stem + u'_' + QString::number(n) + extension;
-        if (!taken.contains(pathKey(candidate)) && !QFileInfo::exists(candidate))
+        if (!taken.contains(candidate) && !(existingCount && QFileInfo::exists(candidate)))
             return candidate;
     }
 }
@@ -114,9 +154,10 @@ void JobGenerator::makeJobs() {
     EncoderFitter fitter(m_profile);
 
     // No job may write over a source of the run or over the output of an earlier job.
-    QSet<QString> taken;
+    TakenPaths taken;
     for (const MediaFile& file : std::as_const(m_mediaFiles))
-        taken.insert(pathKey(absolutePath(file.filePath)));
+        taken.addSource(absolutePath(file.filePath));
+    const bool existingCount = m_overwriteOption != OverwriteOption::Overwrite;
 
     for (qsizetype p = 0; p < m_mediaFiles.size(); ++p) {
         if (m_stop.load())
@@ -131,22 +172,22 @@ void JobGenerator::makeJobs() {
 
         QString output = outputFilePath(job.sourceFilePath, outputFolder, m_sameAsSource,
                                         m_createFolderStruct, m_outputExt, format);
-        if (taken.contains(pathKey(output))) {
-            const QString renamed = nextFreeName(output, taken);
+        if (taken.contains(output)) {
+            const QString renamed = nextFreeName(output, taken, existingCount);
             logInfo(QStringLiteral("TFFmpegCommandLineGenerator.IdThreadRun ") + output +
                     QStringLiteral(" is already used in this run, writing ") + renamed +
                     QStringLiteral(" instead"));
             output = renamed;
         } else if (QFileInfo::exists(output)) {
             if (m_overwriteOption == OverwriteOption::NewFileName) {
-                output = nextFreeName(output, taken);
+                output = nextFreeName(output, taken, true);
             } else if (m_overwriteOption == OverwriteOption::Skip) {
                 m_skippedRows.append(qint32(p));
                 logInfo(QStringLiteral("Skipping ") + output + QStringLiteral(" because it already exists"));
                 continue;
             }
         }
-        taken.insert(pathKey(output));
+        taken.add(output);
 
         const AudioStream& stream = file.selectedAudioStream();
         const CoverArt* artwork = file.selectedCoverArt();

@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 #include "base/AppPaths.h"
+#include "base/FileNames.h"
 #include "base/Log.h"
+#include "base/TemporaryOutput.h"
 #include "engine/EncoderSlot.h"
 #include "engine/EncoderSlotOwner.h"
 #include "model/Job.h"
@@ -29,6 +31,7 @@ public:
     QMap<int, int> startedRows;        // row -> jobStarted count
     QMap<int, int> progressUpdates;    // row -> jobProgress count
     QMap<int, int> latestTime;         // row -> latest timeProcessed
+    QMap<int, QString> placedOutputs;  // row -> where the converted file went
 
     bool nextJob(const Job*& job) override {
         if (nextJobIndex >= jobs.size())
@@ -43,6 +46,7 @@ public:
         latestTime[row] = progress.timeProcessed;
     }
     void jobMessage(int row, const QString& text) override { messages[row] << text; }
+    void jobOutputPlaced(int row, const QString& path) override { placedOutputs[row] = path; }
     void jobFailed(int row, const QString&, const QString&, int exitCode) override {
         messages[row] << QStringLiteral("Error");
         errorExitCodes[row] = exitCode;
@@ -208,6 +212,7 @@ private slots:
         owner.jobs = {makeJob(0, m_notAudio, kept, {"-c:a", "libmp3lame"}),
                       makeJob(1, m_tone, replaced, {"-c:a", "libmp3lame"})};
         auto slot = makeSlot(0, owner);
+        slot->setOverwriteOption(OverwriteOption::Overwrite);
         slot->start();
         QTRY_VERIFY_WITH_TIMEOUT(!slot->running(), 120000);
         QCOMPARE(owner.completions.value(0), QList<int>{3});
@@ -217,8 +222,56 @@ private slots:
         QCOMPARE(filesIn(out), (QStringList{"kept.mp3", "replaced.mp3"}));
     }
 
+    // A file written to the destination while the job converts belongs to
+    // someone: only "overwrite" may replace it; "new" takes the next free name
+    // and "skip" keeps it and drops the conversion. Meanwhile ffmpeg writes a
+    // hidden file whose extension no add path takes.
+    void fileAppearsAtDestination_data() {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QString>("placedName"); // empty: nothing placed
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("new name") << 0 << "late_1.mp3" << QStringList{"late.mp3", "late_1.mp3"} << "Done";
+        QTest::newRow("overwrite") << 1 << "late.mp3" << QStringList{"late.mp3"} << "Done";
+        QTest::newRow("skip") << 2 << QString() << QStringList{"late.mp3"} << "Skipped";
+    }
+    void fileAppearsAtDestination() {
+        QFETCH(int, option);
+        QFETCH(QString, placedName);
+        QFETCH(QStringList, files);
+        QFETCH(QString, message);
+        const QString out = m_dir.filePath(QStringLiteral("appears-%1").arg(option));
+        const QString destination = out + QStringLiteral("/late.mp3");
+        RecordingOwner owner;
+        Job slow = makeJob(0, m_tone, destination, {"-c:a", "libmp3lame"});
+        slow.arguments.prepend(QStringLiteral("-re")); // three seconds
+        owner.jobs = {slow};
+        auto slot = makeSlot(0, owner);
+        slot->setOverwriteOption(fromOrdinal<OverwriteOption>(option));
+        slot->start();
+        QTRY_VERIFY_WITH_TIMEOUT(owner.latestTime.value(0) >= 1, 60000);
+        const QStringList writing = filesIn(out);
+        QCOMPARE(writing.size(), 1);
+        QVERIFY2(isTemporaryOutputName(writing.first()), qPrintable(writing.first()));
+        QVERIFY(fileExtension(writing.first()) == QStringLiteral(".part"));
+        QVERIFY(TestSupport::writeFile(destination, "precious"));
+        QTRY_VERIFY_WITH_TIMEOUT(!slot->running(), 60000);
+
+        QCOMPARE(owner.messages.value(0), QStringList{message});
+        QCOMPARE(owner.completions.value(0), QList<int>{2});
+        QCOMPARE(filesIn(out), files);
+        QCOMPARE(owner.placedOutputs.value(0), placedName.isEmpty() ? QString() : out + u'/' + placedName);
+        if (option == 1) {
+            QCOMPARE(probeCodec(destination), QStringLiteral("mp3"));
+        } else {
+            QCOMPARE(TestSupport::readText(destination), QStringLiteral("precious"));
+            if (!placedName.isEmpty())
+                QCOMPARE(probeCodec(out + u'/' + placedName), QStringLiteral("mp3"));
+        }
+    }
+
     // Stop mid-job: "Stopped by user", no further job, and the unfinished file
-    // deleted or kept under the destination name as the flag says.
+    // deleted, or kept under a name that says it is unfinished.
     void stopMidJob_data() {
         QTest::addColumn<bool>("deleteUnfinished");
         QTest::addColumn<bool>("destinationExists");
@@ -262,13 +315,13 @@ private slots:
         const QStringList files = filesIn(out);
         if (deleteUnfinished) {
             QCOMPARE(files, QStringList());
-        } else if (destinationExists) {
-            QCOMPARE(TestSupport::readText(destination), QStringLiteral("old file"));
-            QCOMPARE(files.size(), 2);
-            QVERIFY(QFileInfo(out + u'/' + files.first()).size() > 0); // the unfinished one, hidden
         } else {
-            QCOMPARE(files, QStringList{"slow.wav"});
-            QVERIFY(QFileInfo(destination).size() > 0);
+            const QStringList expected = destinationExists ? QStringList{"slow.unfinished.wav", "slow.wav"}
+                                                           : QStringList{"slow.unfinished.wav"};
+            QCOMPARE(files, expected);
+            QVERIFY(QFileInfo(out + QStringLiteral("/slow.unfinished.wav")).size() > 0);
+            if (destinationExists)
+                QCOMPARE(TestSupport::readText(destination), QStringLiteral("old file"));
         }
     }
 

@@ -92,8 +92,10 @@ private slots:
     void overwriteOptions_data();
     void overwriteOptions();
     void skippedFilesAreLogged();
+    void collidingOutputsGetDistinctNames_data();
     void collidingOutputsGetDistinctNames();
     void outputThatIsASourceGetsANewName();
+    void sourceReachedThroughAnAliasIsNotAnOutput();
     void listIndexCountsSkippedFiles();
     void failureEndsThePassAndKeepsTheJobs_data();
     void failureEndsThePassAndKeepsTheJobs();
@@ -479,7 +481,19 @@ void TestJobGenerator::skippedFilesAreLogged() {
     QCOMPARE(log.count(QLatin1String("|Skipping ")), 3);
 }
 
+void TestJobGenerator::collidingOutputsGetDistinctNames_data() {
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("new name") << 0 << QStringList{"a.mp3", "a_2.mp3", "a_3.mp3"};
+    // Re-running with "overwrite" replaces the names of the earlier run instead
+    // of adding a_3, a_4, ... each time.
+    QTest::newRow("overwrite") << 1 << QStringList{"a.mp3", "a_1.mp3", "a_2.mp3"};
+    QTest::newRow("skip") << 2 << QStringList{"a.mp3", "a_2.mp3", "a_3.mp3"};
+}
+
 void TestJobGenerator::collidingOutputsGetDistinctNames() {
+    QFETCH(int, option);
+    QFETCH(QStringList, names);
     // Two sources of the same name in different folders, flattened into one
     // folder; a third output name is already on disk.
     const QString outFolder = m_dir.filePath(QStringLiteral("out/Mp3"));
@@ -487,19 +501,16 @@ void TestJobGenerator::collidingOutputsGetDistinctNames() {
     const QList<MediaFile> files{mediaFile(m_dir.filePath(QStringLiteral("one/a.flac"))),
                                  mediaFile(m_dir.filePath(QStringLiteral("two/a.flac"))),
                                  mediaFile(m_dir.filePath(QStringLiteral("three/a.wav")))};
-    for (const int option : {0, 1, 2}) {
-        JobGenerator generator;
-        generator.setCreateFolderStruct(false);
-        generator.setOverwriteOption(fromOrdinal<OverwriteOption>(option));
-        const auto jobs = generate(generator, files, profile(OutputCodec::Mp3, EncodeType::Cbr));
-        QCOMPARE(jobs.size(), 3);
-        QCOMPARE(jobs[0].destinationFilePath, outFolder + QStringLiteral("/a.mp3"));
-        QCOMPARE(jobs[1].destinationFilePath, outFolder + QStringLiteral("/a_2.mp3"));
-        QCOMPARE(jobs[2].destinationFilePath, outFolder + QStringLiteral("/a_3.mp3"));
-    }
+    JobGenerator generator;
+    generator.setCreateFolderStruct(false);
+    generator.setOverwriteOption(fromOrdinal<OverwriteOption>(option));
+    const auto jobs = generate(generator, files, profile(OutputCodec::Mp3, EncodeType::Cbr));
+    QCOMPARE(jobs.size(), 3);
+    for (int index = 0; index < 3; ++index)
+        QCOMPARE(jobs[index].destinationFilePath, outFolder + u'/' + names.at(index));
     QVERIFY(TestSupport::programLogText().contains(
         outFolder + QStringLiteral("/a.mp3 is already used in this run, writing ") + outFolder +
-        QStringLiteral("/a_2.mp3 instead")));
+        u'/' + names.at(1) + QStringLiteral(" instead")));
 }
 
 void TestJobGenerator::outputThatIsASourceGetsANewName() {
@@ -520,6 +531,25 @@ void TestJobGenerator::outputThatIsASourceGetsANewName() {
     QCOMPARE(jobs[1].destinationFilePath, base + QStringLiteral("//Mp3/a_2.mp3"));
     for (const Job& job : jobs)
         QVERIFY(QDir::cleanPath(job.destinationFilePath) != QDir::cleanPath(earlier));
+}
+
+// The output folder reached through a symbolic link: the output path's text
+// differs from the source's, but it is the same file and must not be written.
+void TestJobGenerator::sourceReachedThroughAnAliasIsNotAnOutput() {
+    const QString real = m_dir.filePath(QStringLiteral("alias-real"));
+    const QString alias = m_dir.filePath(QStringLiteral("alias-link"));
+    const QString source = real + QStringLiteral("/Mp3/x.mp3");
+    QVERIFY(TestSupport::touch(source));
+    QVERIFY(QFile::link(real, alias));
+    for (const int option : {0, 1}) {
+        JobGenerator generator;
+        generator.setOutputFolder(alias);
+        generator.setCreateFolderStruct(false);
+        generator.setOverwriteOption(fromOrdinal<OverwriteOption>(option));
+        const auto jobs = generate(generator, {mediaFile(source)}, profile(OutputCodec::Mp3, EncodeType::Cbr));
+        QCOMPARE(jobs.size(), 1);
+        QCOMPARE(jobs[0].destinationFilePath, alias + QStringLiteral("/Mp3/x_1.mp3"));
+    }
 }
 
 // A job names the row of its file in the list the window shows, skipped files counted.

@@ -11,6 +11,9 @@
 #include <QProcess>
 #include <QtDebug>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace TestSupport {
 
 bool RunFFmpeg(const QStringList& arguments, QString* errorOutput) {
@@ -99,6 +102,14 @@ QString programLogText() {
 
 QString programDir() {
     return QStringLiteral(VELMO_PROGRAM_DIR);
+}
+
+qint64 endedProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
 }
 
 } // namespace TestSupport

@@ -39,6 +39,9 @@ QString readText(const QString& path);
 // What the program log of this test run holds so far.
 QString programLogText();
 
+// The id of a process that has just ended (and whose id nothing else has yet).
+qint64 endedProcessId();
+
 // The folder of the built executables (coverstamp, velmo-convert) and data files.
 QString programDir();
 

@@ -76,8 +76,12 @@ void removeWorkCopy(const fs::path& workCopy) {
     fs::remove(workCopy, ignored);
 }
 
+// A converted file still under its temporary name "<name>.<ext>.part" is a
+// file of <ext>.
 std::string lowerCaseExtension(const fs::path& file) {
     std::string extension = file.extension().string();
+    if (extension == ".part")
+        extension = file.stem().extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     return extension;
