@@ -60,15 +60,20 @@ struct CodecTarget {
 // The method, given or implied by a bit rate or a quality.
 bool applyMethod(const CliOptions& options, const CodecTarget& target, QString& error) {
     const QString& format = target.format;
-    const bool hasMethods =
-        target.codec.supportedEncodingTypes.contains(EncodeType::Quality); // MP3, AAC, Ogg Vorbis
+    // MP3, AAC, Ogg Vorbis; WMA lists a quality method without any quality and
+    // always encodes at a constant bit rate.
+    const bool hasMethods = target.codec.supportedEncodingTypes.contains(EncodeType::Quality) &&
+                            !target.codec.supportedQualities.isEmpty();
     std::optional<QString> method = options.method;
     if (method) {
         if (target.codecId == OutputCodec::Opus) {
             if (*method == QLatin1String("quality"))
                 return usageError(error, QStringLiteral("--method: opus takes cbr or vbr"));
         } else if (!hasMethods) {
-            return usageError(error, QStringLiteral("--method: %1 has no encoding method").arg(format));
+            if (!target.codec.supportedEncodingTypes.contains(EncodeType::Cbr))
+                return usageError(error, QStringLiteral("--method: %1 has no encoding method").arg(format));
+            if (*method != QLatin1String("cbr"))
+                return usageError(error, QStringLiteral("--method: %1 takes cbr only").arg(format));
         } else if (*method == QLatin1String("vbr")) {
             return usageError(error, QStringLiteral("--method: %1 takes cbr or quality").arg(format));
         }
@@ -110,7 +115,7 @@ bool applyQuality(const QString& quality, const CodecTarget& target, QString& er
         return usageError(error, QStringLiteral("--quality: %1 takes no quality").arg(target.format));
     const int position = qualityPosition(target.codec, quality);
     if (position < 0)
-        return usageError(error, QStringLiteral("--quality: \"%1\" is not a %2 quality (%3)")
+        return usageError(error, QStringLiteral("--quality: \"%1\" is not a quality of %2 (%3)")
                                      .arg(quality, target.format, qualityRange(target.codec)));
     target.page.quality = position;
     return true;
@@ -251,5 +256,6 @@ bool buildCliRun(const CliOptions& options, const StoredSettings& stored, const 
     run.run.profile = createEncodingProfile(table, run.panel, typedBitrate);
     applyRunOptions(options, stored, run.run);
     run.add = addSettings(options, stored);
+    run.add.outputFolder = run.run.outputFolder;
     return true;
 }

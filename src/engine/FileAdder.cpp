@@ -2,12 +2,14 @@
 
 #include "base/FileNames.h"
 #include "base/Log.h"
+#include "base/TemporaryOutput.h"
 #include "base/TextFormat.h"
 #include "engine/FileListModel.h"
 #include "engine/LogModel.h"
 #include "engine/WorkerWait.h"
 #include "media/FolderLister.h"
 #include "media/ProbeWorker.h"
+#include "model/Codecs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,8 +66,10 @@ bool FileAdder::waitForProbe() {
 
 FileAdder::AddResult FileAdder::addMediaFile(const QString& path) {
     if (!isNotInIgnoredList(path, splitTypes(m_settings.ignoredTypes)))
-        return {AddStatus::Failed, QStringLiteral("This file type is ignored")};
+        return {AddStatus::Failed, QStringLiteral("This file type is ignored: ") + path};
     const QFileInfo info(path);
+    if (isTemporaryOutputName(info.fileName()))
+        return {AddStatus::Failed, path + QStringLiteral(" is the unfinished file of a conversion")};
     if (!info.exists() || info.isDir())
         return {AddStatus::Failed,
                 QStringLiteral("Cannot find ") + path + QStringLiteral(" to add to the list.")};
@@ -79,6 +83,10 @@ FileAdder::AddResult FileAdder::addMediaFile(const QString& path) {
     if (m_fileInfoReader->audioStreams().isEmpty())
         return {AddStatus::Failed, QStringLiteral("Cannot find any audio stream in ") + path + u'.'};
 
+    for (const QString& warning : m_fileInfoReader->warnings()) {
+        m_log.add(warning, MessageKind::Warning);
+        emit fileWarning(path, warning);
+    }
     MediaFile file;
     file.filePath = path;
     file.audioStreams = m_fileInfoReader->takeAudioStreams();
@@ -154,15 +162,27 @@ void FileAdder::addFiles(const QStringList& files) {
     endOperation(true);
 }
 
-QStringList FileAdder::listFolder(const QString& folder, const QString& addOnlyTypes) {
+QStringList FileAdder::listFolder(const QString& folder, const QString& addOnlyTypes, bool recursive) {
     FolderLister lister;
     lister.setFolder(folder);
-    lister.setIgnoredTypesText(m_settings.ignoredTypes);
+    lister.setIgnoredTypesText(recursive ? m_settings.ignoredTypes : QString());
     lister.setAddOnlyTypesText(addOnlyTypes);
+    lister.setRecursive(recursive);
+    if (!m_settings.outputFolder.isEmpty()) {
+        QStringList excluded{m_settings.outputFolder};
+        for (int codec = 0; codec < OutputCodecCount; ++codec)
+            excluded.append(QDir(m_settings.outputFolder).filePath(formatName(OutputCodec(codec))));
+        lister.setExcludedFolders(excluded);
+    }
     lister.start();
     if (!waitForWorker(lister, m_progressStopped, 50)) {
         lister.setStop(true);
         return {};
+    }
+    for (const FolderLister::Failure& failure : lister.failures()) {
+        // Files of other types pass without a word here as they do everywhere.
+        if (failure.isFolder || hasMediaExtension(failure.path))
+            countResult({AddStatus::Failed, failure.path + QStringLiteral(": ") + failure.reason}, failure.path);
     }
     return lister.files();
 }
@@ -179,10 +199,7 @@ void FileAdder::addFolder(const QString& folder, bool withSubFolders) {
             emit busyStarted(QStringLiteral("Adding files..."), true, QString());
     } else {
         beginOperation(QStringLiteral("Adding files..."));
-        const QFileInfoList entries =
-            QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-        for (const QFileInfo& entry : entries)
-            files.append(entry.filePath());
+        files = listFolder(folder, QString(), false);
     }
     const int count = int(files.size());
     emit busyProgressChanged(count, 0);

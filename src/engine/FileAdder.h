@@ -18,6 +18,9 @@ struct AddSettings {
     // Dropped or given folders normally ignore the add-only list; velmo-convert
     // applies it there, since folders are its only way to add many files.
     bool addOnlyForGivenFolders = false;
+    // The conversion's output folder: folder walks never enter it (nor its
+    // format folders), so a run does not convert its own earlier results again.
+    QString outputFolder = QString();
 };
 
 // Adds files to the file list: every file is probed first (on the probe's
@@ -79,6 +82,9 @@ signals:
     void busyEnded();
     // A file could not be added; the error is in the window log as well.
     void fileFailed(const QString& path, const QString& error);
+    // A file was added, but something about it is lost (its cover art); the
+    // warning is in the window log as well.
+    void fileWarning(const QString& path, const QString& warning);
     // An add operation ended: the window saves its settings (when asked), shows the
     // summary and, when a file failed, the log window.
     void finished(int addedCount, int failedCount, bool saveSettings);
@@ -90,7 +96,8 @@ private:
     void addThroughGate(const QString& path);
     void addPathList(const QStringList& paths, bool named);
     // The files below a folder, listed by a folder lister; empty when aborted.
-    QStringList listFolder(const QString& folder, const QString& addOnlyTypes);
+    // The folder's files that the walk could not use count as failed.
+    QStringList listFolder(const QString& folder, const QString& addOnlyTypes, bool recursive = true);
     bool waitForProbe();
 
     FileListModel& m_files;

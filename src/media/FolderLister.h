@@ -15,6 +15,12 @@
 // walked completely before the next, in the order the file system lists them.
 // A folder reached twice (through a symbolic link to an ancestor or a second
 // link to the same folder) is walked only the first time.
+//
+// Names are walked as the bytes the system stores: a file or folder that
+// cannot be used (a name that is not UTF-8, a path past the system's limit, a
+// folder that cannot be read) is listed among the failures with the reason,
+// never left out without a word. Temporary files of unfinished conversions
+// and the excluded folders (the run's own output) are left out.
 class FolderLister : public QObject {
     Q_OBJECT
 
@@ -33,6 +39,16 @@ public:
     // When not empty, only these extensions are taken and the ignored ones are not consulted.
     QString addOnlyTypesText() const { return m_addOnlyTypesText; }
     void setAddOnlyTypesText(const QString& types) { m_addOnlyTypesText = types; }
+    // Folders below the walked one that are not entered, whatever path leads there.
+    void setExcludedFolders(const QStringList& folders) { m_excludedFolders = folders; }
+    // False: only the folder's own files.
+    void setRecursive(bool recursive) { m_recursive = recursive; }
+
+    struct Failure {
+        QString path; // undecodable bytes shown as U+FFFD
+        QString reason;
+        bool isFolder = false;
+    };
 
     bool stop() const { return m_stop.load(); }
     void setStop(bool stop) { m_stop.store(stop); }
@@ -45,6 +61,7 @@ public:
 
     // Read these once running() is false.
     const QStringList& files() const { return m_files; }
+    const QList<Failure>& failures() const { return m_failures; }
     Outcome outcome() const { return m_outcome; }
     QString exitMessage() const { return m_exitMessage; }
     // The folder being walked at the moment; may be read while the walk goes on.
@@ -56,7 +73,8 @@ signals:
 
 private:
     void execute();
-    void walkFolder(const QString& folder);
+    void walkFolder(const QByteArray& folder);
+    void addFailure(const QByteArray& path, const QString& reason, bool isFolder);
     bool accepts(const QString& filePath) const;
 
     QString m_folder;
@@ -64,8 +82,12 @@ private:
     QString m_addOnlyTypesText;
     QStringList m_ignoredFileTypes;
     QStringList m_addOnlyFileTypes;
+    QStringList m_excludedFolders;
+    bool m_recursive = true;
     QStringList m_files;
-    QSet<QPair<quint64, quint64>> m_visitedFolders; // device and inode
+    QList<Failure> m_failures;
+    QSet<QPair<quint64, quint64>> m_visitedFolders;  // device and inode
+    QSet<QPair<quint64, quint64>> m_excludedIdentities;
     Outcome m_outcome = Outcome::Complete;
     QString m_exitMessage;
     mutable QMutex m_statusLock;

@@ -45,6 +45,7 @@ void ProbeWorker::reset() {
     m_audioStreams.clear();
     m_coverArtStreams.clear();
     m_errorText.clear();
+    m_warnings.clear();
 }
 
 void ProbeWorker::start(const QString& fileName) {
@@ -145,6 +146,11 @@ void ProbeWorker::probe() {
     m_decoder->closeFile();
 }
 
+void ProbeWorker::warn(const QString& text) {
+    logWarning(text);
+    m_warnings.append(text);
+}
+
 // Each picture is decoded from its own stream, so a cover next to a film gets
 // the cover and two different covers give two different files. A picture that
 // cannot be decoded or written is left out rather than listed with a file that
@@ -157,8 +163,7 @@ void ProbeWorker::addPicture(int streamIndex, const QString& codecText) {
         return;
     }
     if (m_tempCoverArtFolderPath.isEmpty()) {
-        logWarning(QStringLiteral("No folder for cover pictures; picture %1 of %2 left out")
-                       .arg(QString::number(streamIndex), m_fileName));
+        warn(QStringLiteral("No folder for cover pictures; the cover art of %1 cannot be carried").arg(m_fileName));
         return;
     }
     const QString name =
@@ -166,8 +171,8 @@ void ProbeWorker::addPicture(int streamIndex, const QString& codecText) {
     const QString path = QDir(m_tempCoverArtFolderPath).filePath(name);
     if (!bitmap.save(path, "JPG", JpegQuality)) {
         QFile::remove(path);
-        logWarning(QStringLiteral("Unable to write cover picture %1 of %2 to %3")
-                       .arg(QString::number(streamIndex), m_fileName, path));
+        warn(QStringLiteral("Unable to write cover picture %1 of %2 to %3; the cover art cannot be carried")
+                 .arg(QString::number(streamIndex), m_fileName, path));
         return;
     }
     CoverArt artwork;

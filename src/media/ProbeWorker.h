@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -44,6 +45,9 @@ public:
     const QList<AudioStream>& audioStreams() const { return m_audioStreams; }
     const QList<CoverArt>& coverArtStreams() const { return m_coverArtStreams; }
     QString errorText() const { return m_errorText; }
+    // What the user should know about a file that was probed all the same (a
+    // cover picture that could not be kept).
+    QStringList warnings() const { return m_warnings; }
     // Move the records out, as a media file takes them over.
     QList<AudioStream> takeAudioStreams();
     QList<CoverArt> takeCoverArtStreams();
@@ -53,6 +57,7 @@ signals:
     void finished();
 
 private:
+    void warn(const QString& text);
     void execute();
     void probe();
     void addPicture(int streamIndex, const QString& codecText);
@@ -65,6 +70,7 @@ private:
     QList<AudioStream> m_audioStreams;
     QList<CoverArt> m_coverArtStreams;
     QString m_errorText;
+    QStringList m_warnings;
     std::atomic<bool> m_stopRequested{false};
     WorkerThread m_worker; // last: its thread uses the members above
 };

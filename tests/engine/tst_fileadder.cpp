@@ -62,7 +62,7 @@ private slots:
         const QString wav = tone(QStringLiteral("ignored.wav"));
         FileAdder::AddResult result = adder.addMediaFile(wav);
         QCOMPARE(result.status, FileAdder::AddStatus::Failed);
-        QCOMPARE(result.error, QStringLiteral("This file type is ignored"));
+        QCOMPARE(result.error, QStringLiteral("This file type is ignored: ") + wav);
 
         const QList<MediaFixtures::BadInput> inputs =
             MediaFixtures::makeBadInputs(path(QStringLiteral("bad")));

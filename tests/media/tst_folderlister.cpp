@@ -2,9 +2,15 @@
 
 #include "TestSupport.h"
 
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +21,31 @@ QStringList relative(const QString& root, const QStringList& files) {
     for (const QString& file : files)
         names << dir.relativeFilePath(file);
     return names;
+}
+
+bool makeRawFile(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    return fd >= 0 && ::close(fd) == 0;
+}
+
+// Folders of 200-byte names, one inside the other, until the path is longer
+// than the system lets a path be; a file at the bottom. Made relative to open
+// folders, since no path reaches there.
+bool makeDeepTree(const QByteArray& root, int length) {
+    int fd = ::open(root.constData(), O_DIRECTORY | O_CLOEXEC);
+    const QByteArray name(200, 'd');
+    for (qsizetype reached = root.size(); fd >= 0 && reached < length; reached += name.size() + 1) {
+        if (::mkdirat(fd, name.constData(), 0755) != 0)
+            return false;
+        const int next = ::openat(fd, name.constData(), O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0)
+        return false;
+    const int file = ::openat(fd, "deep.wav", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ::close(fd);
+    return file >= 0 && ::close(file) == 0;
 }
 
 QStringList walk(FolderLister& lister) {
@@ -132,6 +163,65 @@ private slots:
         names.sort();
         QCOMPARE(names, (QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")}));
         QCOMPARE(lister.outcome(), FolderLister::Outcome::Complete);
+    }
+
+    // Names are bytes: a name that is not UTF-8 and a path past the system's
+    // limit cannot be handed on, so each is reported with its reason; the
+    // rest of the walk goes on and nothing is left out without a word.
+    void unusableNamesAreReported() {
+        QTemporaryDir dir;
+        const QByteArray root = QFile::encodeName(dir.path());
+        auto removeDeepTree = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), {"-rf", dir.path()}); });
+        QVERIFY(TestSupport::touch(dir.filePath(QStringLiteral("good.wav"))));
+        QCOMPARE(::mkdir(root + "/Caf\xe9 album", 0755), 0);
+        QVERIFY(makeRawFile(root + "/Caf\xe9 album/t1.wav"));
+        QVERIFY(makeRawFile(root + "/\xff\xfe.wav"));
+        QVERIFY(makeRawFile(root + "/notes\xe9.txt"));
+        QVERIFY(makeDeepTree(root, 4854));
+
+        FolderLister lister;
+        lister.setFolder(dir.path());
+        lister.setIgnoredTypesText(QStringLiteral("txt"));
+        QCOMPARE(relative(dir.path(), walk(lister)), QStringList{"good.wav"});
+        QMap<QString, QString> failures;
+        for (const FolderLister::Failure& failure : lister.failures())
+            failures.insert(QDir(dir.path()).relativeFilePath(failure.path).section(u'/', 0, 0) +
+                                (failure.isFolder ? QStringLiteral(" (folder)") : QString()),
+                            failure.reason);
+        QCOMPARE(failures.keys(), (QStringList{QStringLiteral("Caf\uFFFD album (folder)"),
+                                               QStringLiteral("d") + QString(199, u'd') + QStringLiteral(" (folder)"),
+                                               QStringLiteral("\uFFFD\uFFFD.wav")}));
+        QVERIFY(failures.first().contains(QStringLiteral("UTF-8")));
+        QVERIFY(failures.last().contains(QStringLiteral("UTF-8")));
+        QVERIFY(failures.value(failures.keys().at(1)).contains(QStringLiteral("system limit")));
+    }
+
+    // Temporary files of unfinished conversions are never sources, and the
+    // run's own output folder is not walked again.
+    void temporaryFilesAndOutputFolderAreLeftOut() {
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("tree"));
+        for (const char* name : {"a.wav", ".velmo-123-abc.mp3.part", ".velmo-abc.part.mp3", ".hidden.mp3",
+                                 "out/Mp3/a.mp3", "in/b.wav", "Mp3/c.mp3"})
+            QVERIFY(TestSupport::touch(QDir(root).filePath(QString::fromUtf8(name))));
+        FolderLister lister;
+        lister.setFolder(root);
+        lister.setExcludedFolders({root + QStringLiteral("/out"), root + QStringLiteral("/missing")});
+        QStringList found = relative(root, walk(lister));
+        found.sort();
+        QCOMPARE(found, (QStringList{".hidden.mp3", "Mp3/c.mp3", "a.wav", "in/b.wav"}));
+        QVERIFY(lister.failures().isEmpty());
+
+        // The folder asked for is walked even when it is the output folder.
+        lister.setFolder(root + QStringLiteral("/out"));
+        QCOMPARE(relative(root, walk(lister)), QStringList{"out/Mp3/a.mp3"});
+
+        lister.setFolder(root);
+        lister.setExcludedFolders({});
+        lister.setRecursive(false);
+        found = relative(root, walk(lister));
+        found.sort();
+        QCOMPARE(found, (QStringList{".hidden.mp3", "a.wav"}));
     }
 
     void stopBeforeWalk() {

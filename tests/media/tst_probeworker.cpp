@@ -105,6 +105,26 @@ private slots:
         QVERIFY(probe.coverArtStreams().isEmpty());
     }
 
+    // A picture that cannot be kept leaves the file usable but is a warning the
+    // user gets, not only a line in the log file.
+    void coverThatCannotBeKeptIsAWarning_data() {
+        QTest::addColumn<bool>("noFolder");
+        QTest::newRow("no folder") << true;
+        QTest::newRow("folder gone") << false;
+    }
+    void coverThatCannotBeKeptIsAWarning() {
+        QFETCH(bool, noFolder);
+        ProbeWorker probe(&m_decoder, noFolder ? QString() : m_dir.filePath(QStringLiteral("gone")));
+        runProbe(probe, m_mp3WithCover);
+        QCOMPARE(probe.errorText(), QString());
+        QCOMPARE(probe.audioStreams().size(), 1);
+        QVERIFY(probe.coverArtStreams().isEmpty());
+        QCOMPARE(probe.warnings().size(), 1);
+        QVERIFY(probe.warnings().first().contains(m_mp3WithCover));
+        runProbe(probe, m_mp3WithCover);
+        QCOMPARE(probe.warnings().size(), 1); // a new probe starts without the old warnings
+    }
+
     void flacTakesTheContainerBitRate() {
         const QString flac = m_dir.filePath(QStringLiteral("tone.flac"));
         QVERIFY(TestSupport::makeTone(flac, 2.0));
