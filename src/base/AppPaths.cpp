@@ -45,6 +45,18 @@ bool ensurePrivateFolder(const QString& path) {
     return true;
 }
 
+// Fresh folders of this process, removed with their pictures when it ends.
+QStringList& freshFolders() {
+    static QStringList folders;
+    return folders;
+}
+
+void removeFreshFolders() {
+    for (const QString& folder : std::as_const(freshFolders()))
+        QDir(folder).removeRecursively();
+    freshFolders().clear();
+}
+
 } // namespace
 
 QString tempCoverArtFolder() {
@@ -54,9 +66,17 @@ QString tempCoverArtFolder() {
         if (ensurePrivateFolder(path))
             return path;
     }
-    const QString path =
-        QDir(QDir::tempPath()).filePath(QStringLiteral("VelmoTempCoverArt-%1").arg(::getuid()));
-    return ensurePrivateFolder(path) ? path : QString();
+    // No private place of a known name: the shared temporary folder gets a
+    // new folder of an unpredictable name that only we can use, so nobody
+    // can have made it first.
+    QByteArray pattern = QFile::encodeName(QDir(QDir::tempPath()).filePath(QStringLiteral("VelmoTempCoverArt-XXXXXX")));
+    if (!::mkdtemp(pattern.data()))
+        return QString();
+    const QString path = QFile::decodeName(pattern);
+    if (freshFolders().isEmpty() && QCoreApplication::instance())
+        qAddPostRoutine(removeFreshFolders);
+    freshFolders().append(path);
+    return path;
 }
 
 QString bundledToolSubFolder() {

@@ -16,8 +16,10 @@ QString programFolder();
 QString coverstampPath();
 
 // The folder for temporary cover pictures, private to this user (mode 0700).
-// Created on demand; an existing folder that another user owns, or that is a
-// symbolic link, is refused and an empty text comes back.
+// Created on demand below $XDG_RUNTIME_DIR; an existing folder there that
+// another user owns, or that is a symbolic link, is refused. Without that, a
+// new folder of a random name in the temporary folder, removed when the
+// program ends. Empty only when no folder can be made at all.
 QString tempCoverArtFolder();
 
 // Where a bundled ffmpeg and ffprobe sit, relative to the program folder ("ffmpeg/").

@@ -3,6 +3,12 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 // Position of the extension's dot in the path, or -1.
 qsizetype extensionDot(const QString& path) {
@@ -51,6 +57,30 @@ bool isOlderThanDays(const QString& path, int days, const QDateTime& now) {
         return false;
     const qint64 wholeDays = created.secsTo(now) / (24 * 60 * 60);
     return wholeDays > days;
+}
+
+bool openRegularFile(QFile& file, QString* error) {
+    const auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    // Opened without waiting, so that a FIFO without a writer cannot hold us,
+    // and checked on the open descriptor, so that nothing can be swapped in between.
+    const int fd = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return fail(QStringLiteral("not a regular file"));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(file.errorString());
+    }
+    return true;
 }
 
 namespace {

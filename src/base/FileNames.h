@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,11 @@ QDateTime fileCreationTime(const QString& path);
 // True when more than `days` whole days lie between the creation time and now.
 bool isOlderThanDays(const QString& path, int days);
 bool isOlderThanDays(const QString& path, int days, const QDateTime& now);
+
+// Opens a settings, preset or list file for reading. Only a regular file is
+// opened: a FIFO or a device would block the program or never end. False with
+// the reason when it cannot be read.
+bool openRegularFile(QFile& file, QString* error = nullptr);
 
 // Extension lists hold extensions without a dot ("flac"); the comparison ignores case.
 bool isInAddOnlyList(const QString& path, const QStringList& list);

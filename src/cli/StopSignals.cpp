@@ -9,6 +9,7 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
+volatile sig_atomic_t signalSeen = 0;
 
 // SIGHUP too: the ffmpeg children have process groups of their own, so a closed
 // terminal reaches only us, and we must stop them as Ctrl+C does.
@@ -16,6 +17,7 @@ constexpr int StopSignalNumbers[] = {SIGINT, SIGTERM, SIGHUP};
 
 void onSignal(int signalNumber) {
     const int savedErrno = errno;
+    signalSeen = 1;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
     errno = savedErrno;
@@ -46,6 +48,10 @@ StopSignals::~StopSignals() {
             ::close(fd);
         fd = -1;
     }
+}
+
+bool StopSignals::received() const {
+    return m_received || signalSeen != 0;
 }
 
 void StopSignals::readPipe() {

@@ -12,7 +12,8 @@ public:
     explicit StopSignals(QObject* parent = nullptr);
     ~StopSignals() override;
 
-    bool received() const { return m_received; }
+    // Also true for a signal that arrived before the event loop could read it.
+    bool received() const;
 
 signals:
     void stopRequested(int signalNumber);

@@ -1,5 +1,6 @@
 #include "settings/IniStore.h"
 
+#include "base/FileNames.h"
 #include "base/Log.h"
 
 #include <QDir>
@@ -42,11 +43,8 @@ ReadResult readInto(const QString& path, CSimpleIniStore& ini, QString* errorTex
     QFile file(path);
     if (!file.exists())
         return ReadResult::Missing;
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (errorText)
-            *errorText = file.errorString();
+    if (!openRegularFile(file, errorText))
         return ReadResult::Failed;
-    }
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         if (errorText)

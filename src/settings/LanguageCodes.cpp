@@ -1,6 +1,7 @@
 #include "settings/LanguageCodes.h"
 
 #include "base/AppPaths.h"
+#include "base/FileNames.h"
 #include "base/Log.h"
 
 #include <QDir>
@@ -8,8 +9,9 @@
 
 QStringList loadLanguageCodes(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        logError(QStringLiteral("Unable to read the language list %1: %2").arg(path, file.errorString()));
+    QString error;
+    if (!openRegularFile(file, &error)) {
+        logError(QStringLiteral("Unable to read the language list %1: %2").arg(path, error));
         return {};
     }
     QStringList codes;

@@ -23,8 +23,9 @@ const QString Index = QStringLiteral("Index");
 
 QStringList readListFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        logError(QStringLiteral("Unable to read the preset list %1: %2").arg(path, file.errorString()));
+    QString error;
+    if (!openRegularFile(file, &error)) {
+        logError(QStringLiteral("Unable to read the preset list %1: %2").arg(path, error));
         return {};
     }
     QStringList entries;
@@ -101,11 +102,8 @@ void PresetManager::addPreset(const Preset& profile) {
 std::optional<Preset> PresetManager::readPresetFromFile(const QString& path, bool userProfile,
                                                         QString* errorText) {
     QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly)) {
-        if (errorText)
-            *errorText = probe.errorString();
+    if (!openRegularFile(probe, errorText))
         return std::nullopt;
-    }
     probe.close();
 
     const IniStore ini(path);

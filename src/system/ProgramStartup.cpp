@@ -1,6 +1,7 @@
 #include "system/ProgramStartup.h"
 
 #include "base/AppPaths.h"
+#include "base/FileCleanup.h"
 #include "base/Log.h"
 #include "system/StartupCleanup.h"
 
@@ -27,10 +28,15 @@ ProgramPaths resolvePaths() {
 }
 
 bool prepare(ProgramPaths& paths, QString& fatalError) {
+    return prepare(paths, fatalError, QDateTime::currentDateTime());
+}
+
+bool prepare(ProgramPaths& paths, QString& fatalError, const QDateTime& now) {
     paths = resolvePaths();
     QDir().mkpath(paths.backendOutputFolderPath);
     if (!QDir().mkpath(paths.dataFolder)) {
-        fatalError = QStringLiteral("Unable to create appdata folder.");
+        // The log lives in that folder, so the path goes to the user only.
+        fatalError = QStringLiteral("Unable to create appdata folder.") + u' ' + paths.dataFolder;
         return false;
     }
     configureProgramLog(paths.dataFolder, QDateTime::currentDateTime());
@@ -45,7 +51,8 @@ bool prepare(ProgramPaths& paths, QString& fatalError) {
     if (paths.tempCoverArtFolderPath.isEmpty())
         logError(QStringLiteral("The private cover-art folder cannot be created."));
 
-    StartupCleanup::clearOldBackendOutputs(paths.backendOutputFolderPath);
+    clearOldLogs(paths.dataFolder, now);
+    StartupCleanup::clearOldBackendOutputs(paths.backendOutputFolderPath, now);
     // Pictures of other running instances share the folder; only leftovers go.
     StartupCleanup::clearTempCoverArtFiles(paths.tempCoverArtFolderPath,
                                            QDateTime::currentDateTime().addDays(-1));
@@ -53,7 +60,7 @@ bool prepare(ProgramPaths& paths, QString& fatalError) {
     if (!QDir().mkpath(paths.userProfileFolderPath)) {
         logException(QStringLiteral("TMainForm.FormCreate"),
                      QStringLiteral("Cannot create ") + paths.userProfileFolderPath);
-        fatalError = QStringLiteral("Unable to create appdata profiles folder.");
+        fatalError = QStringLiteral("Unable to create appdata profiles folder.") + u' ' + paths.userProfileFolderPath;
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 // The folders and tools of the program, resolved once at start-up.
@@ -28,5 +29,7 @@ ProgramPaths resolvePaths();
 // False with the message a front end shows as "Fatal Error" ("Unable to create
 // appdata folder.", "Unable to create appdata profiles folder.").
 bool prepare(ProgramPaths& paths, QString& fatalError);
+// The same, with the time that decides which logs and dumps are old.
+bool prepare(ProgramPaths& paths, QString& fatalError, const QDateTime& now);
 
 } // namespace ProgramStartup

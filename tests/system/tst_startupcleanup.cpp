@@ -1,11 +1,16 @@
 #include "base/AppPaths.h"
 #include "base/Log.h"
 #include "system/ShutdownCommand.h"
+#include "system/ProgramStartup.h"
 #include "system/StartupCleanup.h"
 
 #include "TestSupport.h"
 
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Start-up housekeeping and the replaceable shutdown command. No test here may
 // reach the real power-off: every case installs a replacement first.
@@ -108,6 +113,52 @@ private slots:
         QVERIFY(ShutdownCommand::run());
         QVERIFY(QFileInfo::exists(marker));
         qputenv("VELMO_SHUTDOWN_COMMAND", "/bin/false");
+    }
+
+    // Every front end's start-up removes the logs of runs more than a week old,
+    // velmo-convert's as well as the window's.
+    void startUpRemovesOldLogs() {
+        QTemporaryDir config;
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        auto restore = qScopeGuard([&] {
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+            configureProgramLog(m_logFolder.path());
+        });
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const QString oldLog = config.filePath(QStringLiteral("VelmoAudio/2024_01_01_10_00_00_all.nxlog"));
+        QVERIFY(TestSupport::touch(oldLog));
+        ProgramPaths paths;
+        QString error;
+        QVERIFY(ProgramStartup::prepare(paths, error, QDateTime::currentDateTime().addDays(8)));
+        QVERIFY(!QFileInfo::exists(oldLog));
+    }
+
+    // Without a runtime folder the pictures go to a new folder that only this
+    // user can enter; a folder of the old fixed name that someone else made
+    // first (here a link to a folder of theirs) is not used, and covers are not
+    // silently lost.
+    void coverArtFolderIsFreshWhenTheSharedNameIsTaken() {
+        QTemporaryDir temp;
+        QTemporaryDir theirs;
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", oldRuntime);
+            qputenv("TMPDIR", oldTemp);
+        });
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        QVERIFY(QFile::link(theirs.path(), temp.filePath(QStringLiteral("VelmoTempCoverArt-%1").arg(::getuid()))));
+
+        const QString folder = AppPaths::tempCoverArtFolder();
+        QVERIFY(!folder.isEmpty());
+        QCOMPARE(QFileInfo(folder).absolutePath(), temp.path());
+        struct stat status {};
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &status), 0);
+        QVERIFY(S_ISDIR(status.st_mode));
+        QCOMPARE(status.st_uid, ::getuid());
+        QCOMPARE(status.st_mode & 0777, mode_t(0700));
+        QVERIFY(AppPaths::tempCoverArtFolder() != folder);
     }
 
     void findTool_data() {
