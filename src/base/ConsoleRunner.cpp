@@ -1,5 +1,6 @@
 #include "base/ConsoleRunner.h"
 
+#include "base/CrashReport.h"
 #include "base/Log.h"
 
 #include <QMetaObject>
@@ -62,7 +63,14 @@ ConsoleRunner::ConsoleRunner(QObject* parent) : QObject(parent), m_assembler(con
     });
 }
 
+void ConsoleRunner::forgetChild() {
+    if (m_childPid > 0)
+        CrashReport::childEnded(m_childPid);
+    m_childPid = 0;
+}
+
 ConsoleRunner::~ConsoleRunner() {
+    forgetChild();
     if (m_process) {
         m_process->disconnect(this);
         if (m_process->state() != QProcess::NotRunning) {
@@ -96,10 +104,21 @@ bool ConsoleRunner::run() {
     m_process->setChildProcessModifier([idle = idlePriority, parent = ::getpid()] {
         leaveParentProcessGroup();
         dieWithParent(parent);
+        // A front end that ignores a closed terminal pipe must not pass that on.
+        ::signal(SIGPIPE, SIG_DFL);
         if (idle)
             lowerChildPriority();
     });
     connect(m_process, &QProcess::readyReadStandardOutput, this, &ConsoleRunner::readAvailable);
+    // A crash of the program ends the children it knows of.
+    connect(m_process, &QProcess::started, this, [this] {
+        m_childPid = m_process->processId();
+        CrashReport::childStarted(m_childPid);
+    });
+    connect(m_process, &QProcess::stateChanged, this, [this](QProcess::ProcessState state) {
+        if (state == QProcess::NotRunning)
+            forgetChild();
+    });
     connect(m_process, &QProcess::finished, this, &ConsoleRunner::processFinished);
     connect(m_process, &QProcess::errorOccurred, this, &ConsoleRunner::processError);
 

@@ -56,6 +56,8 @@ signals:
     void onTerminate(ConsoleRunner* runner, quint32 exitCode);
 
 private:
+    void forgetChild();
+    qint64 m_childPid = 0; // while it runs
     void readAvailable();
     void processFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void processError(QProcess::ProcessError error);

@@ -2,6 +2,7 @@
 // the command line. Defaults come from the user's stored settings; options
 // override them for this run and are never written back.
 
+#include "base/CrashReport.h"
 #include "base/Log.h"
 #include "cli/CliOptions.h"
 #include "cli/CliSettings.h"
@@ -23,6 +24,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -76,6 +78,10 @@ struct Session {
     bool interrupted = false;
 };
 
+QString addFailuresText(int count) {
+    return QString::number(count) + QStringLiteral(" files could not be added. Please see the lines above.");
+}
+
 // The paths as given, made absolute, so that every line and log entry names a file fully.
 QStringList absolutePaths(const QStringList& paths) {
     QStringList absolute;
@@ -124,9 +130,12 @@ int convert(QCoreApplication& app, Session& session, const RunSettings& settings
                                                    kind == MessageKind::Error);
                      });
     QObject::connect(&run, &ConversionRun::runFinished, &app, [&](const RunResult& result) {
-        // After Ctrl+C the stop's own line tells what happened.
-        if (!session.interrupted)
+        // After Ctrl+C the stop's own line tells what happened. Files that could
+        // not even be added failed too: no "successfully" then.
+        if (!session.interrupted && (result.failedCount > 0 || session.addFailures == 0))
             session.printer.printLine(result.message, result.failedCount > 0);
+        if (!session.interrupted && session.addFailures > 0)
+            session.printer.printLine(addFailuresText(session.addFailures), true);
         if (run.state() != ConversionRun::State::Stopping) {
             finished = true;
             app.exit(0);
@@ -159,7 +168,12 @@ int convert(QCoreApplication& app, Session& session, const RunSettings& settings
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // A reader that goes away (`velmo-convert ... | head`) ends the printing,
+    // not the conversion.
+    ::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
+    // From the very start, so that a stop request is never the default "killed".
+    StopSignals stopSignals;
     QCoreApplication::setApplicationName(QStringLiteral("velmo-convert"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMO_VERSION));
 
@@ -177,8 +191,11 @@ int main(int argc, char* argv[]) {
     ProgramPaths paths;
     if (!ProgramStartup::prepare(paths, error)) {
         printError(error);
-        return ExitFailed;
+        return stopSignals.received() ? ExitInterrupted : ExitFailed;
     }
+    if (stopSignals.received())
+        return ExitInterrupted;
+    CrashReport::install(paths.dataFolder, QStringLiteral("velmo-convert"), QStringLiteral(VELMO_VERSION));
 
     const CodecTable table = buildCodecTable();
     PresetManager presets(paths.profileFolderPath, paths.userProfileFolderPath);
@@ -206,14 +223,16 @@ int main(int argc, char* argv[]) {
         return ExitFailed;
     }
 
-    StopSignals stopSignals;
     const bool liveStatus = ::isatty(STDOUT_FILENO) == 1 && !options.dryRun;
     Session session(paths, liveStatus);
     FileAdder adder(session.files, session.log, paths.tempCoverArtFolderPath);
     adder.setSettings(cliRun.add);
     QObject::connect(&adder, &FileAdder::fileFailed, &session.printer,
                      [&](const QString&, const QString& text) { session.printAddError(text); });
-    QObject::connect(&stopSignals, &StopSignals::stopRequested, &app, [&] {
+    QObject::connect(&adder, &FileAdder::fileWarning, &session.printer, [&](const QString&, const QString& text) {
+        session.printer.printLine(QStringLiteral("Warning: ") + text, true);
+    });
+    const auto requestStop = [&] {
         if (session.interrupted)
             return;
         session.interrupted = true;
@@ -221,7 +240,14 @@ int main(int argc, char* argv[]) {
         if (adder.isBusy())
             adder.abort();
         session.run.stop();
-    });
+    };
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &app, requestStop);
+    if (stopSignals.received())
+        requestStop();
+
+QString addFailuresText(int count) {
+    return QString::number(count) + QStringLiteral(" files could not be added. Please see the lines above.");
+}
 
     // Named files are added whatever their extension, or fail with the reason;
     // the files of named folders pass the extension gate.
