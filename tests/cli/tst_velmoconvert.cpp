@@ -242,7 +242,8 @@ private slots:
     }
 
     // One file cannot be written (a plain file stands where its folder would be):
-    // the others convert, the failure is logged with its command line and ffmpeg's output.
+    // the others convert; the failure line and the log say why, in ffmpeg's
+    // words, and where its whole output was kept.
     void failingSourceAmongGoodOnes() {
         const QString out = path(QStringLiteral("failing"));
         QVERIFY(QDir().mkpath(path(QStringLiteral("bad"))));
@@ -262,10 +263,17 @@ private slots:
         const QString tree = out + QStringLiteral("/Mp3") + path(QStringLiteral("src"));
         QVERIFY(QFileInfo::exists(tree + QStringLiteral("/tone.mp3")));
         QVERIFY(QFileInfo::exists(tree + QStringLiteral("/sub/deep.mp3")));
-        QVERIFY(result.out.contains(QStringLiteral("Error: ") + path(QStringLiteral("bad/blocked.flac"))));
+        const QString failureLine =
+            result.out.section(QStringLiteral("Error: ") + path(QStringLiteral("bad/blocked.flac")), 1)
+                .section(u'\n', 0, 0);
+        QVERIFY2(failureLine.contains(QStringLiteral("Not a directory")), qPrintable(result.out));
+        const QString dump = failureLine.section(QStringLiteral("(ffmpeg's output: "), 1).chopped(1);
+        QVERIFY2(TestSupport::readText(dump).contains(QStringLiteral("Not a directory")), qPrintable(failureLine));
+        QVERIFY(!failureLine.contains(QStringLiteral(".velmo-")));
         QVERIFY(result.err.contains(QStringLiteral("1 files failed to convert. Please see logs.")));
 
         const QString log = logText();
+        QVERIFY(log.contains(path(QStringLiteral("bad/blocked.flac")) + failureLine));
         QVERIFY(log.contains(QStringLiteral("|A file failed.|")));
         QVERIFY(log.contains(QStringLiteral("|Command line: -y")));
         QVERIFY(log.contains(QStringLiteral("ProcessTerminate() Console output: [")));
@@ -288,6 +296,9 @@ private slots:
                                     QStringLiteral(" to add to the list.")));
         QVERIFY(result.err.contains(path(QStringLiteral("src-bad/fake.mp3"))));
         QVERIFY(result.out.contains(QStringLiteral("Done: ") + path(QStringLiteral("src/tone.flac"))));
+        // The run itself went well, but not everything asked for was converted.
+        QVERIFY(!(result.out + result.err).contains(QStringLiteral("successfully")));
+        QVERIFY(result.err.contains(QStringLiteral("2 files could not be added.")));
     }
 
     // A named file is added whatever its extension and fails with the probe's
@@ -481,7 +492,9 @@ private slots:
             << QStringList{"-f", "mp3", "-r", "96000"} << "not a rate of mp3";
         QTest::newRow("24 bits for mp3") << QStringList{"-f", "mp3", "-d", "24"} << "mp3 takes no bit depth";
         QTest::newRow("unknown format") << QStringList{"-f", "mp4"} << "--format";
-        QTest::newRow("aac quality step") << QStringList{"-f", "aac", "-q", "0.15"} << "not a aac quality";
+        QTest::newRow("aac quality step") << QStringList{"-f", "aac", "-q", "0.15"} << "not a quality of aac";
+        QTest::newRow("wma quality method") << QStringList{"-f", "wma", "-m", "quality"} << "wma takes cbr only";
+        QTest::newRow("method for flac") << QStringList{"-f", "flac", "-m", "cbr"} << "flac has no encoding method";
         QTest::newRow("opus quality method")
             << QStringList{"-f", "opus", "-m", "quality"} << "opus takes cbr or vbr";
         QTest::newRow("managed for mp3") << QStringList{"-f", "mp3", "--managed"} << "ogg only";
