@@ -29,5 +29,6 @@ AddSettings DesktopSession::addSettings() const {
     settings.ignoredTypes = m_programSettings.ignoredTypes;
     settings.addOnlyTypes = m_programSettings.addOnlyTypes;
     settings.preferredLanguage = preferredLanguage(m_programSettings, m_languageCodes);
+    settings.outputFolder = m_programSettings.outputFolder;
     return settings;
 }

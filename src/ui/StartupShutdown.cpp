@@ -1,6 +1,6 @@
 #include "ui/StartupShutdown.h"
 
-#include "base/FileCleanup.h"
+#include "base/CrashReport.h"
 #include "base/Log.h"
 #include "base/ProgramVersion.h"
 #include "system/HardwareInfo.h"
@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 
 namespace {
 
@@ -23,7 +25,8 @@ bool StartupShutdown::prepareProgram(ProgramPaths& paths, QString& fatalError) {
     if (!ProgramStartup::prepare(paths, fatalError))
         return false;
     logHardwareInfo();
-    clearOldLogs(paths.dataFolder);
+    CrashReport::install(paths.dataFolder, QStringLiteral("velmo-audio-converter"),
+                         QStringLiteral(VELMO_VERSION));
     return true;
 }
 
@@ -54,6 +57,18 @@ void StartupShutdown::windowShown() {
     m_session.loadSettings();
     m_fileAddDelay.start();
     emit m_window.started();
+    QTimer::singleShot(0, this, &StartupShutdown::showCrashReports);
+}
+
+void StartupShutdown::showCrashReports() {
+    // Each report of an earlier crash once, so that the user can send it.
+    for (const QString& report : CrashReport::pendingReports(m_session.paths().dataFolder)) {
+        QMessageBox::warning(
+            &m_window, QStringLiteral("Warning"),
+            QStringLiteral("Velmo Audio Converter ended unexpectedly. A crash report was saved as\n") +
+                report);
+        CrashReport::markShown(report);
+    }
 }
 
 void StartupShutdown::addCommandLinePaths() {

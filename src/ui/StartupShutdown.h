@@ -33,6 +33,7 @@ public:
 
 private:
     void addCommandLinePaths();
+    void showCrashReports();
 
     MainWindow& m_window;
     DesktopSession& m_session;
