@@ -69,7 +69,8 @@ QString tempCoverArtFolder() {
     // No private place of a known name: the shared temporary folder gets a
     // new folder of an unpredictable name that only we can use, so nobody
     // can have made it first.
-    QByteArray pattern = QFile::encodeName(QDir(QDir::tempPath()).filePath(QStringLiteral("VelmoTempCoverArt-XXXXXX")));
+    QByteArray pattern =
+        QFile::encodeName(QDir(QDir::tempPath()).filePath(QStringLiteral("VelmoTempCoverArt-XXXXXX")));
     if (!::mkdtemp(pattern.data()))
         return QString();
     const QString path = QFile::decodeName(pattern);

@@ -79,7 +79,9 @@ void timeStamp(char* out, std::time_t now) {
     unsigned day = 0;
     civilDate(now / 86400, year, month, day);
     const long long secondOfDay = now % 86400;
-    const unsigned long long parts[] = {(unsigned long long)year, month, day,
+    const unsigned long long parts[] = {(unsigned long long)year,
+                                        month,
+                                        day,
                                         (unsigned long long)(secondOfDay / 3600),
                                         (unsigned long long)(secondOfDay / 60 % 60),
                                         (unsigned long long)(secondOfDay % 60)};
@@ -227,7 +229,7 @@ void install(const QString& dataFolder, const QString& programName, const QStrin
     ::backtrace(frames, 2);
 
     // A stack overflow leaves no stack to report on: the handler gets its own.
-    stack_t stack {};
+    stack_t stack{};
     stack.ss_sp = AlternateStack;
     stack.ss_size = sizeof AlternateStack;
     ::sigaltstack(&stack, nullptr);

@@ -50,8 +50,7 @@ QString temporaryOutputPathFor(const QString& destination) {
 }
 
 bool isTemporaryOutputName(const QString& fileName) {
-    return fileName.startsWith(Prefix) &&
-           (fileName.endsWith(Suffix) || fileName.contains(Suffix + u'.'));
+    return fileName.startsWith(Prefix) && (fileName.endsWith(Suffix) || fileName.contains(Suffix + u'.'));
 }
 
 QStringList removeStaleTemporaryOutputs(const QString& folder) {

@@ -229,9 +229,10 @@ int main(int argc, char* argv[]) {
     adder.setSettings(cliRun.add);
     QObject::connect(&adder, &FileAdder::fileFailed, &session.printer,
                      [&](const QString&, const QString& text) { session.printAddError(text); });
-    QObject::connect(&adder, &FileAdder::fileWarning, &session.printer, [&](const QString&, const QString& text) {
-        session.printer.printLine(QStringLiteral("Warning: ") + text, true);
-    });
+    QObject::connect(&adder, &FileAdder::fileWarning, &session.printer,
+                     [&](const QString&, const QString& text) {
+                         session.printer.printLine(QStringLiteral("Warning: ") + text, true);
+                     });
     const auto requestStop = [&] {
         if (session.interrupted)
             return;

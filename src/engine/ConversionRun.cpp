@@ -284,9 +284,9 @@ void ConversionRun::jobFailed(int row, const QString& commandLine, const QString
     m_files.setRowText(row, QStringLiteral("Error"));
     m_failureReasons.insert(row, reason);
     log(QStringLiteral("A file failed."), MessageKind::Info);
-    log(m_files.mediaFiles().at(row).filePath + QStringLiteral(": ") + reason, MessageKind::Error);
     log(QStringLiteral("Command line:") + commandLine, MessageKind::Info);
     log(QStringLiteral("Encoder exit code: ") + QString::number(exitCode), MessageKind::Info);
+    log(m_files.mediaFiles().at(row).filePath + QStringLiteral(": ") + reason, MessageKind::Error);
 }
 
 void ConversionRun::jobOutputPlaced(int row, const QString& path) {

@@ -263,10 +263,9 @@ void EncoderSlot::coverArtTerminate(quint32 exitCode) {
 
 void EncoderSlot::completeConvertedJob(quint32 coverArtExitCode) {
     // The converted file stays even when its picture could not be written.
-    const Job& job = *m_currentJob;
     switch (placeFinishedOutput()) {
     case Placement::Failed: {
-        const QString reason = QStringLiteral("Cannot move the converted file to ") + job.destinationFilePath;
+        const QString reason = QStringLiteral("Cannot move the converted file: ") + m_placementError;
         m_owner.jobFailed(m_currentFileListIndex, m_process->commandLine, reason, -1);
         logError(QStringLiteral("Thread %1 ProcessTerminate() ").arg(m_slotIndex) + reason);
         discardTemporaryOutput();
@@ -369,8 +368,8 @@ EncoderSlot::Placement EncoderSlot::placeFinishedOutput() {
         // somebody's: the new one takes the next free name instead.
         placed = moveToFreeName(m_temporaryOutputPath, destination, &error);
         if (!placed.isEmpty() && placed != destination)
-            logWarning(destination + QStringLiteral(" appeared during the conversion; the converted file is ") +
-                       placed);
+            logWarning(destination +
+                       QStringLiteral(" appeared during the conversion; the converted file is ") + placed);
         break;
     case OverwriteOption::Skip:
         switch (moveWithoutReplacing(m_temporaryOutputPath, destination, &error)) {
@@ -391,6 +390,7 @@ EncoderSlot::Placement EncoderSlot::placeFinishedOutput() {
     }
     if (placed.isEmpty()) {
         logException(QStringLiteral("TEncoder.ProcessTerminate"), error);
+        m_placementError = error;
         return Placement::Failed;
     }
     m_temporaryOutputPath.clear();

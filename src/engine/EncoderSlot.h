@@ -94,6 +94,7 @@ private:
     QString m_coverArtWriterPath;
     QString m_temporaryOutputPath; // where ffmpeg writes the current job
     QString m_lastDumpPath;        // the console dump of the current job
+    QString m_placementError;      // why the finished file could not be put in place
     bool m_coverArtAborted = false;
     bool m_writingCoverArt = false; // the cover-art tool's run for this job writes a picture, not only tags
 };

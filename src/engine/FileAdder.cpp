@@ -182,7 +182,8 @@ QStringList FileAdder::listFolder(const QString& folder, const QString& addOnlyT
     for (const FolderLister::Failure& failure : lister.failures()) {
         // Files of other types pass without a word here as they do everywhere.
         if (failure.isFolder || hasMediaExtension(failure.path))
-            countResult({AddStatus::Failed, failure.path + QStringLiteral(": ") + failure.reason}, failure.path);
+            countResult({AddStatus::Failed, failure.path + QStringLiteral(": ") + failure.reason},
+                        failure.path);
     }
     return lister.files();
 }

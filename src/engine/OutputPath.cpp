@@ -43,10 +43,10 @@ QString outputFilePath(const QString& sourceFilePath, const QString& outputFolde
 
 QString ffmpegMuxerOf(const QString& outputExt) {
     static const QHash<QString, QString> muxers = {
-        {QStringLiteral(".mp3"), QStringLiteral("mp3")},   {QStringLiteral(".m4a"), QStringLiteral("ipod")},
-        {QStringLiteral(".m4b"), QStringLiteral("ipod")},  {QStringLiteral(".aac"), QStringLiteral("adts")},
-        {QStringLiteral(".ogg"), QStringLiteral("ogg")},   {QStringLiteral(".opus"), QStringLiteral("opus")},
-        {QStringLiteral(".wma"), QStringLiteral("asf")},   {QStringLiteral(".flac"), QStringLiteral("flac")},
+        {QStringLiteral(".mp3"), QStringLiteral("mp3")},  {QStringLiteral(".m4a"), QStringLiteral("ipod")},
+        {QStringLiteral(".m4b"), QStringLiteral("ipod")}, {QStringLiteral(".aac"), QStringLiteral("adts")},
+        {QStringLiteral(".ogg"), QStringLiteral("ogg")},  {QStringLiteral(".opus"), QStringLiteral("opus")},
+        {QStringLiteral(".wma"), QStringLiteral("asf")},  {QStringLiteral(".flac"), QStringLiteral("flac")},
         {QStringLiteral(".wav"), QStringLiteral("wav")}};
     return muxers.value(outputExt.toLower());
 }

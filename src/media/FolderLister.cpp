@@ -122,8 +122,8 @@ void FolderLister::walkFolder(const QByteArray& folder) {
 
     DIR* directory = ::opendir(folder.constData());
     if (!directory) {
-        addFailure(folder, QStringLiteral("Cannot read the folder: ") +
-                               QString::fromLocal8Bit(std::strerror(errno)),
+        addFailure(folder,
+                   QStringLiteral("Cannot read the folder: ") + QString::fromLocal8Bit(std::strerror(errno)),
                    true);
         return;
     }
@@ -157,10 +157,12 @@ void FolderLister::walkFolder(const QByteArray& folder) {
         if (!accepts(shown))
             continue;
         if (!decoded)
-            addFailure(file, QStringLiteral("The file name is not valid UTF-8; rename the file to convert it"),
+            addFailure(file,
+                       QStringLiteral("The file name is not valid UTF-8; rename the file to convert it"),
                        false);
         else if (file.size() >= PATH_MAX)
-            addFailure(file, QStringLiteral("The path is longer than the system limit of %1 bytes").arg(PATH_MAX),
+            addFailure(file,
+                       QStringLiteral("The path is longer than the system limit of %1 bytes").arg(PATH_MAX),
                        false);
         else
             m_files.append(shown);
@@ -171,14 +173,16 @@ void FolderLister::walkFolder(const QByteArray& folder) {
         if (m_stop.load())
             break;
         if (!decodedName(subFolder.mid(prefix.size()))) {
-            addFailure(subFolder,
-                       QStringLiteral("The folder name is not valid UTF-8; rename the folder to convert its files"),
-                       true);
+            addFailure(
+                subFolder,
+                QStringLiteral("The folder name is not valid UTF-8; rename the folder to convert its files"),
+                true);
             continue;
         }
         if (subFolder.size() >= PATH_MAX) {
             addFailure(subFolder,
-                       QStringLiteral("The path is longer than the system limit of %1 bytes").arg(PATH_MAX), true);
+                       QStringLiteral("The path is longer than the system limit of %1 bytes").arg(PATH_MAX),
+                       true);
             continue;
         }
         if (const auto folderIdentity = identityOf(subFolder);

@@ -86,7 +86,7 @@ private:
     bool m_recursive = true;
     QStringList m_files;
     QList<Failure> m_failures;
-    QSet<QPair<quint64, quint64>> m_visitedFolders;  // device and inode
+    QSet<QPair<quint64, quint64>> m_visitedFolders; // device and inode
     QSet<QPair<quint64, quint64>> m_excludedIdentities;
     Outcome m_outcome = Outcome::Complete;
     QString m_exitMessage;

@@ -163,7 +163,8 @@ void ProbeWorker::addPicture(int streamIndex, const QString& codecText) {
         return;
     }
     if (m_tempCoverArtFolderPath.isEmpty()) {
-        warn(QStringLiteral("No folder for cover pictures; the cover art of %1 cannot be carried").arg(m_fileName));
+        warn(QStringLiteral("No folder for cover pictures; the cover art of %1 cannot be carried")
+                 .arg(m_fileName));
         return;
     }
     const QString name =

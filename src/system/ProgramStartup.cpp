@@ -60,7 +60,8 @@ bool prepare(ProgramPaths& paths, QString& fatalError, const QDateTime& now) {
     if (!QDir().mkpath(paths.userProfileFolderPath)) {
         logException(QStringLiteral("TMainForm.FormCreate"),
                      QStringLiteral("Cannot create ") + paths.userProfileFolderPath);
-        fatalError = QStringLiteral("Unable to create appdata profiles folder.") + u' ' + paths.userProfileFolderPath;
+        fatalError =
+            QStringLiteral("Unable to create appdata profiles folder.") + u' ' + paths.userProfileFolderPath;
         return false;
     }
     return true;

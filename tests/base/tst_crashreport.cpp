@@ -33,9 +33,8 @@ int crashAsAsked(const QByteArray& mode) {
     throw std::runtime_error("boom from the test");
 }
 
-[[maybe_unused]] const int crashed = qEnvironmentVariableIsSet("VELMO_CRASH_MODE")
-                        ? crashAsAsked(qgetenv("VELMO_CRASH_MODE"))
-                        : 0;
+[[maybe_unused]] const int crashed =
+    qEnvironmentVariableIsSet("VELMO_CRASH_MODE") ? crashAsAsked(qgetenv("VELMO_CRASH_MODE")) : 0;
 
 bool processRuns(pid_t pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -57,8 +56,10 @@ private slots:
     void crashLeavesAReport_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("what");
-        QTest::newRow("fatal signal") << "signal" << "Signal: 11 SIGSEGV";
-        QTest::newRow("uncaught exception") << "exception" << "boom from the test";
+        QTest::newRow("fatal signal") << "signal"
+                                      << "Signal: 11 SIGSEGV";
+        QTest::newRow("uncaught exception") << "exception"
+                                            << "boom from the test";
     }
     void crashLeavesAReport() {
         QFETCH(QString, mode);
@@ -85,9 +86,10 @@ private slots:
         QVERIFY2(report.contains(what), qPrintable(report));
         QVERIFY(report.startsWith(QStringLiteral("crash-test crash report\n")));
         QVERIFY(report.contains(QStringLiteral("Version: 1.2.3.4\n")));
-        QVERIFY(QRegularExpression(QStringLiteral("Time \\(UTC\\): \\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d"))
-                    .match(report)
-                    .hasMatch());
+        QVERIFY(
+            QRegularExpression(QStringLiteral("Time \\(UTC\\): \\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d"))
+                .match(report)
+                .hasMatch());
         const QString backtrace = report.section(QStringLiteral("Backtrace:\n"), 1);
         QVERIFY2(backtrace.count(u'\n') >= 2, qPrintable(report));
 

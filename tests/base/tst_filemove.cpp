@@ -28,7 +28,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(from));
 
         QString error;
-        QCOMPARE(::moveWithoutReplacing(from, dir.filePath(QStringLiteral("again")), &error), MoveOutcome::Failed);
+        QCOMPARE(::moveWithoutReplacing(from, dir.filePath(QStringLiteral("again")), &error),
+                 MoveOutcome::Failed);
         QVERIFY(!error.isEmpty());
     }
 
@@ -62,13 +63,14 @@ private slots:
     }
     void temporaryPathForADestination() {
         QTemporaryDir dir;
-        const QString path = temporaryOutputPathFor(dir.filePath(QStringLiteral("x") + QString(240, u'y') +
-                                                                 QStringLiteral(".opus")));
+        const QString path = temporaryOutputPathFor(
+            dir.filePath(QStringLiteral("x") + QString(240, u'y') + QStringLiteral(".opus")));
         const QFileInfo info(path);
         QCOMPARE(info.absolutePath(), dir.path());
         QVERIFY(isTemporaryOutputName(info.fileName()));
         QVERIFY(info.fileName().endsWith(QStringLiteral(".opus.part")));
-        QVERIFY(info.fileName().startsWith(QStringLiteral(".velmo-%1-").arg(QCoreApplication::applicationPid())));
+        QVERIFY(
+            info.fileName().startsWith(QStringLiteral(".velmo-%1-").arg(QCoreApplication::applicationPid())));
         QVERIFY(info.fileName().size() < 64);
     }
 
@@ -76,7 +78,8 @@ private slots:
     // does everything else.
     void staleTemporaryFiles() {
         QTemporaryDir dir;
-        const QString dead = dir.filePath(QStringLiteral(".velmo-%1-abc.mp3.part").arg(TestSupport::endedProcessId()));
+        const QString dead =
+            dir.filePath(QStringLiteral(".velmo-%1-abc.mp3.part").arg(TestSupport::endedProcessId()));
         const QString alive =
             dir.filePath(QStringLiteral(".velmo-%1-def.mp3.part").arg(QCoreApplication::applicationPid()));
         const QStringList others{dir.filePath(QStringLiteral(".velmo-xyz.part.mp3")),

@@ -64,7 +64,8 @@ class TestConvertSafety : public QObject {
     Result run(const QStringList& arguments) { return run(arguments, environment()); }
 
     // A folder with an "ffmpeg" that runs the real one after `before` (shell).
-    QString wrappedFFmpeg(const QString& name, const QByteArray& before, const QByteArray& extraArguments = {}) {
+    QString wrappedFFmpeg(const QString& name, const QByteArray& before,
+                          const QByteArray& extraArguments = {}) {
         const QString folder = path(QStringLiteral("tools-") + name);
         const QByteArray script = "#!/bin/sh\n" + before + "\nexec '" + QFile::encodeName(m_ffmpeg) + "' " +
                                   extraArguments + " \"$@\"\n";
@@ -105,8 +106,17 @@ private slots:
     void twoRunsIntoOneFolder() {
         const QString tools = wrappedFFmpeg(QStringLiteral("slow"), "sleep 1");
         const QString out = path(QStringLiteral("race"));
-        const QStringList arguments{"-f", "mp3", "-j", "2", "--overwrite", "new", "--no-folder-structure",
-                                    "-o", out, path(QStringLiteral("src/a.flac")), path(QStringLiteral("src/b.flac"))};
+        const QStringList arguments{"-f",
+                                    "mp3",
+                                    "-j",
+                                    "2",
+                                    "--overwrite",
+                                    "new",
+                                    "--no-folder-structure",
+                                    "-o",
+                                    out,
+                                    path(QStringLiteral("src/a.flac")),
+                                    path(QStringLiteral("src/b.flac"))};
         QProcess first;
         QProcess second;
         for (QProcess* process : {&first, &second}) {
@@ -130,7 +140,8 @@ private slots:
     void leftoversOfKilledRuns() {
         const QString out = path(QStringLiteral("leftovers"));
         const QString folder = out + QStringLiteral("/Mp3");
-        const QString stale = folder + QStringLiteral("/.velmo-%1-abc.mp3.part").arg(TestSupport::endedProcessId());
+        const QString stale =
+            folder + QStringLiteral("/.velmo-%1-abc.mp3.part").arg(TestSupport::endedProcessId());
         const QString running =
             folder + QStringLiteral("/.velmo-%1-def.mp3.part").arg(QCoreApplication::applicationPid());
         const QString olderForm = folder + QStringLiteral("/.velmo-ghi.part.mp3");
@@ -146,8 +157,8 @@ private slots:
         const Result writing =
             run({"-f", "mp3", "--no-folder-structure", "-o", out, path(QStringLiteral("src/a.flac"))});
         QCOMPARE(writing.exitCode, 0);
-        QStringList expected{QFileInfo(olderForm).fileName(), QFileInfo(running).fileName(), QStringLiteral("a.mp3"),
-                             QStringLiteral("result.mp3")};
+        QStringList expected{QFileInfo(olderForm).fileName(), QFileInfo(running).fileName(),
+                             QStringLiteral("a.mp3"), QStringLiteral("result.mp3")};
         expected.sort();
         QStringList found = filesIn(folder);
         found.sort();
@@ -179,7 +190,8 @@ private slots:
         const QString out = path(QStringLiteral("unfinished"));
         QProcess process;
         process.setProcessEnvironment(environment(tools));
-        process.start(program(), {"-f", "mp3", "--keep-unfinished", "--no-folder-structure", "-o", out, source});
+        process.start(program(),
+                      {"-f", "mp3", "--keep-unfinished", "--no-folder-structure", "-o", out, source});
         QTRY_VERIFY_WITH_TIMEOUT(filesIn(out + QStringLiteral("/Mp3")).size() == 1, 60000);
         QTest::qWait(1500);
         ::kill(pid_t(process.processId()), SIGINT);
@@ -199,9 +211,11 @@ private slots:
         const QString source = path(QStringLiteral("cut/cut.wav"));
         QVERIFY(tone(source, 60));
         // The stand-in cuts the source to about six seconds before ffmpeg reads it.
-        const QString tools = wrappedFFmpeg(QStringLiteral("cutting"), "truncate -s 1M '" + QFile::encodeName(source) + "'");
-        const Result result = run({"-f", "mp3", "--no-folder-structure", "-o", path(QStringLiteral("cut-out")), source},
-                                  environment(tools));
+        const QString tools =
+            wrappedFFmpeg(QStringLiteral("cutting"), "truncate -s 1M '" + QFile::encodeName(source) + "'");
+        const Result result =
+            run({"-f", "mp3", "--no-folder-structure", "-o", path(QStringLiteral("cut-out")), source},
+                environment(tools));
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.err.contains(QStringLiteral("Warning: ")) &&
                      result.err.contains(QStringLiteral("is shorter than its source: 00:00:0")),
@@ -219,13 +233,16 @@ private slots:
     void settingsThatAreNoFiles() {
         const QString data = path(QStringLiteral("fifo-config/VelmoAudio"));
         QVERIFY(QDir().mkpath(data + QStringLiteral("/Profiles")));
-        for (const char* name : {"settings.ini", "advanced.ini", "Profiles/profiles.dat", "Profiles/mine.prf"})
-            QCOMPARE(::mkfifo(QFile::encodeName(QDir(data).filePath(QString::fromUtf8(name))).constData(), 0600), 0);
+        for (const char* name :
+             {"settings.ini", "advanced.ini", "Profiles/profiles.dat", "Profiles/mine.prf"})
+            QCOMPARE(
+                ::mkfifo(QFile::encodeName(QDir(data).filePath(QString::fromUtf8(name))).constData(), 0600),
+                0);
         QProcessEnvironment env = environment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("fifo-config")));
-        const Result result = run({"-n", "-f", "mp3", "-o", path(QStringLiteral("fifo-out")),
-                                   path(QStringLiteral("src/a.flac"))},
-                                  env, 30000);
+        const Result result = run(
+            {"-n", "-f", "mp3", "-o", path(QStringLiteral("fifo-out")), path(QStringLiteral("src/a.flac"))},
+            env, 30000);
         QVERIFY2(result.exitCode == 0, qPrintable(result.all()));
         QVERIFY(result.out.contains(QStringLiteral("a.mp3")));
     }
@@ -233,8 +250,15 @@ private slots:
     // A reader that goes away ends the printing, not the conversion.
     void closedOutputKeepsConverting() {
         const QString out = path(QStringLiteral("pipe"));
-        QStringList arguments{"-f", "mp3", "-j", "1", "--no-folder-structure", "-o", out,
-                              path(QStringLiteral("src/a.flac")), path(QStringLiteral("src/b.flac")),
+        QStringList arguments{"-f",
+                              "mp3",
+                              "-j",
+                              "1",
+                              "--no-folder-structure",
+                              "-o",
+                              out,
+                              path(QStringLiteral("src/a.flac")),
+                              path(QStringLiteral("src/b.flac")),
                               path(QStringLiteral("src/c.flac"))};
         for (QString& argument : arguments)
             argument = u'\'' + argument + u'\'';
@@ -244,8 +268,8 @@ private slots:
                     {QStringLiteral("-c"), u'\'' + program() + QStringLiteral("' ") + arguments.join(u' ') +
                                                QStringLiteral(" | true; sleep 0.2")});
         QVERIFY(shell.waitForFinished(300000));
-        QTRY_COMPARE_WITH_TIMEOUT(filesIn(out + QStringLiteral("/Mp3")), (QStringList{"a.mp3", "b.mp3", "c.mp3"}),
-                                  60000);
+        QTRY_COMPARE_WITH_TIMEOUT(filesIn(out + QStringLiteral("/Mp3")),
+                                  (QStringList{"a.mp3", "b.mp3", "c.mp3"}), 60000);
     }
 
     // A stop request that arrives while the program is still starting is a
@@ -256,7 +280,8 @@ private slots:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
         QProcess process;
         process.setProcessEnvironment(env);
-        process.start(program(), {"-f", "mp3", "-o", path(QStringLiteral("early")), path(QStringLiteral("src"))});
+        process.start(program(),
+                      {"-f", "mp3", "-o", path(QStringLiteral("early")), path(QStringLiteral("src"))});
         // The log file appears during start-up, before the options are even applied.
         QTRY_VERIFY_WITH_TIMEOUT(!QDir(config + QStringLiteral("/VelmoAudio"))
                                       .entryList({QStringLiteral("*.nxlog")}, QDir::Files)
@@ -277,8 +302,8 @@ private slots:
         const QByteArray source = QFile::encodeName(path(QStringLiteral("src/a.flac")));
         for (const QByteArray& name : {QByteArray("/Caf\xe9 album/t1.flac"), QByteArray("/\xff\xfe.flac")})
             QCOMPARE(::link(source.constData(), (root + name).constData()), 0);
-        const Result result = run({"-f", "mp3", "--no-folder-structure", "-o", path(QStringLiteral("bytes-out")),
-                                   QFile::decodeName(root)});
+        const Result result = run({"-f", "mp3", "--no-folder-structure", "-o",
+                                   path(QStringLiteral("bytes-out")), QFile::decodeName(root)});
         QCOMPARE(result.exitCode, 1);
         QCOMPARE(outputsOf(result.out).size(), 1);
         QCOMPARE(result.err.count(QStringLiteral("not valid UTF-8")), 2);
@@ -288,10 +313,11 @@ private slots:
 
     // An ignored file given by name is named in its error.
     void ignoredFileIsNamed() {
-        const Result result = run({"-f", "mp3", "--ignore-types", "flac", "-o", path(QStringLiteral("ignored")),
-                                   path(QStringLiteral("src/a.flac"))});
+        const Result result = run({"-f", "mp3", "--ignore-types", "flac", "-o",
+                                   path(QStringLiteral("ignored")), path(QStringLiteral("src/a.flac"))});
         QCOMPARE(result.exitCode, 1);
-        QVERIFY2(result.err.contains(QStringLiteral("This file type is ignored: ") + path(QStringLiteral("src/a.flac"))),
+        QVERIFY2(result.err.contains(QStringLiteral("This file type is ignored: ") +
+                                     path(QStringLiteral("src/a.flac"))),
                  qPrintable(result.err));
     }
 };

@@ -268,7 +268,8 @@ private slots:
                 .section(u'\n', 0, 0);
         QVERIFY2(failureLine.contains(QStringLiteral("Not a directory")), qPrintable(result.out));
         const QString dump = failureLine.section(QStringLiteral("(ffmpeg's output: "), 1).chopped(1);
-        QVERIFY2(TestSupport::readText(dump).contains(QStringLiteral("Not a directory")), qPrintable(failureLine));
+        QVERIFY2(TestSupport::readText(dump).contains(QStringLiteral("Not a directory")),
+                 qPrintable(failureLine));
         QVERIFY(!failureLine.contains(QStringLiteral(".velmo-")));
         QVERIFY(result.err.contains(QStringLiteral("1 files failed to convert. Please see logs.")));
 
@@ -493,8 +494,10 @@ private slots:
         QTest::newRow("24 bits for mp3") << QStringList{"-f", "mp3", "-d", "24"} << "mp3 takes no bit depth";
         QTest::newRow("unknown format") << QStringList{"-f", "mp4"} << "--format";
         QTest::newRow("aac quality step") << QStringList{"-f", "aac", "-q", "0.15"} << "not a quality of aac";
-        QTest::newRow("wma quality method") << QStringList{"-f", "wma", "-m", "quality"} << "wma takes cbr only";
-        QTest::newRow("method for flac") << QStringList{"-f", "flac", "-m", "cbr"} << "flac has no encoding method";
+        QTest::newRow("wma quality method")
+            << QStringList{"-f", "wma", "-m", "quality"} << "wma takes cbr only";
+        QTest::newRow("method for flac")
+            << QStringList{"-f", "flac", "-m", "cbr"} << "flac has no encoding method";
         QTest::newRow("opus quality method")
             << QStringList{"-f", "opus", "-m", "quality"} << "opus takes cbr or vbr";
         QTest::newRow("managed for mp3") << QStringList{"-f", "mp3", "--managed"} << "ogg only";

@@ -152,6 +152,10 @@ private slots:
         QVERIFY(messages.at(failedAt + 1).startsWith(QStringLiteral("Command line: -y")));
         QVERIFY(messages.at(failedAt + 1).contains(QStringLiteral("vanished.flac")));
         QVERIFY(messages.at(failedAt + 2).startsWith(QStringLiteral("Encoder exit code: ")));
+        // Then why, in ffmpeg's words, and where its whole output was kept.
+        QVERIFY(messages.at(failedAt + 3).contains(QStringLiteral("vanished.flac: ")));
+        QVERIFY(messages.at(failedAt + 3).contains(QStringLiteral("(ffmpeg's output: ")));
+        QCOMPARE(engine.log.entries().at(failedAt + 3).kind, MessageKind::Error);
         QVERIFY(messages.contains(QStringLiteral("1 files failed to convert")));
     }
 

@@ -509,8 +509,8 @@ void TestJobGenerator::collidingOutputsGetDistinctNames() {
     for (int index = 0; index < 3; ++index)
         QCOMPARE(jobs[index].destinationFilePath, outFolder + u'/' + names.at(index));
     QVERIFY(TestSupport::programLogText().contains(
-        outFolder + QStringLiteral("/a.mp3 is already used in this run, writing ") + outFolder +
-        u'/' + names.at(1) + QStringLiteral(" instead")));
+        outFolder + QStringLiteral("/a.mp3 is already used in this run, writing ") + outFolder + u'/' +
+        names.at(1) + QStringLiteral(" instead")));
 }
 
 void TestJobGenerator::outputThatIsASourceGetsANewName() {
@@ -546,7 +546,8 @@ void TestJobGenerator::sourceReachedThroughAnAliasIsNotAnOutput() {
         generator.setOutputFolder(alias);
         generator.setCreateFolderStruct(false);
         generator.setOverwriteOption(fromOrdinal<OverwriteOption>(option));
-        const auto jobs = generate(generator, {mediaFile(source)}, profile(OutputCodec::Mp3, EncodeType::Cbr));
+        const auto jobs =
+            generate(generator, {mediaFile(source)}, profile(OutputCodec::Mp3, EncodeType::Cbr));
         QCOMPARE(jobs.size(), 1);
         QCOMPARE(jobs[0].destinationFilePath, alias + QStringLiteral("/Mp3/x_1.mp3"));
     }

@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const CodecTable table = buildCodecTable();
-    const QString path = FuzzSupport::writeFile(QStringLiteral("settings.ini"), FuzzSupport::bytes(data, size));
+    const QString path =
+        FuzzSupport::writeFile(QStringLiteral("settings.ini"), FuzzSupport::bytes(data, size));
     {
         const IniStore ini(path);
         (void)ini.readString(QStringLiteral("General"), QStringLiteral("OutputFolder"));

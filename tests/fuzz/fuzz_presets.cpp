@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString presetPath = FuzzSupport::writeFile(QStringLiteral("p.prf"), preset);
 
     (void)PresetManager::readPresetFromFile(presetPath, true);
-    PresetManager manager(QDir(FuzzSupport::folder()).filePath(QStringLiteral("none")), FuzzSupport::folder());
+    PresetManager manager(QDir(FuzzSupport::folder()).filePath(QStringLiteral("none")),
+                          FuzzSupport::folder());
     manager.listPresets();
     for (int codec = 0; codec < OutputCodecCount; ++codec)
         (void)manager.presetsOfCodec(OutputCodec(codec));

@@ -171,7 +171,9 @@ private slots:
     void unusableNamesAreReported() {
         QTemporaryDir dir;
         const QByteArray root = QFile::encodeName(dir.path());
-        auto removeDeepTree = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), {"-rf", dir.path()}); });
+        auto removeDeepTree = qScopeGuard([&] {
+            QProcess::execute(QStringLiteral("rm"), {"-rf", dir.path()});
+        });
         QVERIFY(TestSupport::touch(dir.filePath(QStringLiteral("good.wav"))));
         QCOMPARE(::mkdir(root + "/Caf\xe9 album", 0755), 0);
         QVERIFY(makeRawFile(root + "/Caf\xe9 album/t1.wav"));
@@ -188,9 +190,10 @@ private slots:
             failures.insert(QDir(dir.path()).relativeFilePath(failure.path).section(u'/', 0, 0) +
                                 (failure.isFolder ? QStringLiteral(" (folder)") : QString()),
                             failure.reason);
-        QCOMPARE(failures.keys(), (QStringList{QStringLiteral("Caf\uFFFD album (folder)"),
-                                               QStringLiteral("d") + QString(199, u'd') + QStringLiteral(" (folder)"),
-                                               QStringLiteral("\uFFFD\uFFFD.wav")}));
+        QCOMPARE(failures.keys(),
+                 (QStringList{QStringLiteral("Caf\uFFFD album (folder)"),
+                              QStringLiteral("d") + QString(199, u'd') + QStringLiteral(" (folder)"),
+                              QStringLiteral("\uFFFD\uFFFD.wav")}));
         QVERIFY(failures.first().contains(QStringLiteral("UTF-8")));
         QVERIFY(failures.last().contains(QStringLiteral("UTF-8")));
         QVERIFY(failures.value(failures.keys().at(1)).contains(QStringLiteral("system limit")));

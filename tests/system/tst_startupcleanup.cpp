@@ -1,7 +1,7 @@
 #include "base/AppPaths.h"
 #include "base/Log.h"
-#include "system/ShutdownCommand.h"
 #include "system/ProgramStartup.h"
+#include "system/ShutdownCommand.h"
 #include "system/StartupCleanup.h"
 
 #include "TestSupport.h"
@@ -148,7 +148,8 @@ private slots:
         });
         qunsetenv("XDG_RUNTIME_DIR");
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
-        QVERIFY(QFile::link(theirs.path(), temp.filePath(QStringLiteral("VelmoTempCoverArt-%1").arg(::getuid()))));
+        QVERIFY(QFile::link(theirs.path(),
+                            temp.filePath(QStringLiteral("VelmoTempCoverArt-%1").arg(::getuid()))));
 
         const QString folder = AppPaths::tempCoverArtFolder();
         QVERIFY(!folder.isEmpty());
