@@ -246,15 +246,12 @@ int main(int argc, char* argv[]) {
     if (stopSignals.received())
         requestStop();
 
-QString addFailuresText(int count) {
-    return QString::number(count) + QStringLiteral(" files could not be added. Please see the lines above.");
-}
-
     // Named files are added whatever their extension, or fail with the reason;
     // the files of named folders pass the extension gate.
     if (liveStatus)
         session.printer.printLine(QStringLiteral("Adding files..."));
     adder.addNamedPaths(absolutePaths(options.paths));
+    QCoreApplication::processEvents(); // a stop request that arrived while adding
     if (session.interrupted) {
         session.printer.printLine(QStringLiteral("Stopped."), true);
         return ExitInterrupted;
