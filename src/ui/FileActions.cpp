@@ -13,9 +13,9 @@
 FileActions::FileActions(MainWindow& window, DesktopSession& session)
     : QObject(&window), m_window(window), m_session(session) {
     const MainActions& actions = window.actions();
-    connect(actions.selectAudioStream, &QAction::triggered, this, &FileActions::selectAudioStream);
-    connect(actions.openFileDirectory, &QAction::triggered, this, &FileActions::openFileDirectory);
-    connect(actions.fileInfo, &QAction::triggered, this, &FileActions::showFileInfo);
+    connectCommand(actions.selectAudioStream, this, &FileActions::selectAudioStream);
+    connectCommand(actions.openFileDirectory, this, &FileActions::openFileDirectory);
+    connectCommand(actions.fileInfo, this, &FileActions::showFileInfo);
 }
 
 QString FileActions::selectedFilePath() const {

@@ -43,9 +43,9 @@ QStringList droppedPaths(const QMimeData* data) {
 FileAddCommands::FileAddCommands(MainWindow& window, DesktopSession& session)
     : QObject(&window), m_window(window), m_session(session) {
     const MainActions& actions = window.actions();
-    connect(actions.addFiles, &QAction::triggered, this, &FileAddCommands::addFiles);
-    connect(actions.addFolder, &QAction::triggered, this, [this] { addFolder(false); });
-    connect(actions.addFolderWithSubFolders, &QAction::triggered, this, [this] { addFolder(true); });
+    connectCommand(actions.addFiles, this, &FileAddCommands::addFiles);
+    connectCommand(actions.addFolder, this, [this] { addFolder(false); });
+    connectCommand(actions.addFolderWithSubFolders, this, [this] { addFolder(true); });
     connect(&session.adder(), &FileAdder::finished, this, &FileAddCommands::operationFinished);
     window.setAcceptDrops(true);
     window.installEventFilter(this);

@@ -66,6 +66,8 @@ FileListView::FileListView(FileListModel& files, QWidget* parent) : QTreeView(pa
     setColumnWidth(FileListModel::StateColumn,
                    fitting(StateWidth, QStringLiteral("100% 320.0kbits/s 99.9x")));
 
+    // An emptied list shows the placeholder picture.
+    connect(&files, &QAbstractItemModel::modelReset, this, [this] { emit artworkRowChanged(-1); });
     connect(this, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { emit artworkRowChanged(index.row()); });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,

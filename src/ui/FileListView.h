@@ -26,7 +26,7 @@ public:
 
 signals:
     // The user clicked a row or moved to another with the keys: the artwork box
-    // shows that row's picture.
+    // shows that row's picture; -1 when the list was emptied.
     void artworkRowChanged(int row);
 
 protected:

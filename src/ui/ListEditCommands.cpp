@@ -10,10 +10,10 @@
 ListEditCommands::ListEditCommands(MainWindow& window, DesktopSession& session)
     : QObject(&window), m_window(window), m_session(session) {
     const MainActions& actions = window.actions();
-    connect(actions.deleteSelected, &QAction::triggered, this, &ListEditCommands::deleteSelected);
-    connect(actions.deleteFiles, &QAction::triggered, this, &ListEditCommands::deleteSelected);
-    connect(actions.deleteAll, &QAction::triggered, this, &ListEditCommands::deleteAll);
-    connect(actions.selectAll, &QAction::triggered, this, &ListEditCommands::selectAll);
+    connectCommand(actions.deleteSelected, this, &ListEditCommands::deleteSelected);
+    connectCommand(actions.deleteFiles, this, &ListEditCommands::deleteSelected);
+    connectCommand(actions.deleteAll, this, &ListEditCommands::deleteAll);
+    connectCommand(actions.selectAll, this, &ListEditCommands::selectAll);
 }
 
 bool ListEditCommands::ask(const QString& question) {

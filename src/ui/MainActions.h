@@ -1,7 +1,7 @@
 #pragma once
 
-class QAction;
-class QObject;
+#include <QAction>
+#include <QObject>
 
 // The main window's commands with their captions, shortcuts and icons: the
 // items of the File, Edit and Help menus, the toolbar's buttons and the file
@@ -42,3 +42,12 @@ struct MainActions {
     QAction* openFileDirectory; // "Open File Directory"
     QAction* fileInfo;          // "File Info"
 };
+
+// Connects a command to its action so that it runs from the event loop after
+// the menu item, button or shortcut that started it has returned. Commands wait
+// on dialogs and long adds; the caller, a screen reader among them, must not
+// wait with them.
+template <typename Receiver, typename Function>
+void connectCommand(QAction* action, const Receiver* receiver, Function function) {
+    QObject::connect(action, &QAction::triggered, receiver, function, Qt::QueuedConnection);
+}

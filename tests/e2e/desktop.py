@@ -22,6 +22,8 @@ def wait_for(what, predicate, timeout=30.0, interval=0.1):
     while True:
         try:
             value = predicate()
+        except (SystemExit, KeyboardInterrupt):
+            raise
         except Exception:  # the tree changes under our feet while windows come and go
             value = None
         if value:
@@ -55,6 +57,8 @@ class Program:
         self.frame = wait_for("the main window", lambda: find(self.app, "frame", APP_NAME, showing=True))
 
     def _find_app(self):
+        if self.process.poll() is not None:
+            raise SystemExit(f"the program ended early with status {self.process.returncode}")
         desktop = pyatspi.Registry.getDesktop(0)
         for index in range(desktop.childCount):
             app = desktop.getChildAtIndex(index)

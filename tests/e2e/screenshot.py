@@ -26,7 +26,7 @@ def main():
             ("Finale (live)", 306, 392, ["-c:a", "libvorbis", "-q:a", "6"])], start=1):
         extension = {"flac": ".flac", "libmp3lame": ".mp3", "libvorbis": ".ogg"}[extra[1]]
         path = os.path.join(music, f"{number:02d} {title}{extension}")
-        desktop.make_tone(path, seconds, frequency, extra)
+        desktop.make_tone(path, seconds, frequency, [*extra, "-metadata:s:a:0", "language=eng"])
         files.append(path)
 
     program = desktop.Program(options.program, files, home=folder)
@@ -38,7 +38,7 @@ def main():
         x, y, width, height = desktop.extents(program.frame)
         display = os.environ["DISPLAY"]
         os.makedirs(os.path.dirname(os.path.abspath(options.output)), exist_ok=True)
-        subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "x11grab",
+        subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "0",
                         "-video_size", f"{width}x{height}", "-i", f"{display}+{x},{y}",
                         "-frames:v", "1", options.output], check=True)
         print("wrote", options.output, f"({width}x{height})")

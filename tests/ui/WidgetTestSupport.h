@@ -2,8 +2,13 @@
 
 #include "system/ProgramStartup.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -52,6 +57,50 @@ template <typename T> void whenShown(std::function<void(T*)> answer, int timeout
         }
     });
     poll->start(20);
+}
+
+// Chooses a menu item or toolbar button and returns when its command has run:
+// commands run from the event loop, after the action that started them.
+inline void runCommand(QAction* action) {
+    action->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+// Answers every message box that shows while it lives with one button, and
+// keeps the boxes' texts: the questions the code under test asked.
+class MessageBoxAnswerer {
+public:
+    explicit MessageBoxAnswerer(QMessageBox::StandardButton button) {
+        QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [this, button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            texts.append(box->text());
+            captions.append(box->windowTitle());
+            if (QAbstractButton* answer = box->button(button))
+                answer->click();
+            else
+                box->reject();
+        });
+        m_poll.start(10);
+    }
+
+    QStringList texts;
+    QStringList captions;
+
+private:
+    QTimer m_poll;
+};
+
+// Types into a file dialog's name field and confirms, as a user would. Several
+// files go in quotes: "a.flac" "b.flac".
+inline void chooseInFileDialog(QFileDialog* dialog, const QString& folder, const QString& typed) {
+    dialog->setDirectory(folder);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name)
+        qFatal("the file dialog has no name field");
+    name->setText(typed);
+    static_cast<QDialog*>(dialog)->accept(); // the file dialog's own check runs: the files must exist
 }
 
 } // namespace WidgetTestSupport

@@ -1,0 +1,130 @@
+"""The desktop program end to end, as a user of a screen reader would meet it:
+started with files, more added through "Add Folder", the rows read back, "File
+Info" and the stream choice opened from the list's menu, and "Exit"."""
+
+import argparse
+import os
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+import desktop
+
+KEY_DOWN, KEY_RETURN, KEY_MENU = 0xFF54, 0xFF0D, 0xFF67
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def key(keysym):
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+    time.sleep(0.1)
+
+
+def list_menu_command(table, row, position):
+    """Clicks the row and chooses an entry of the list's right-click menu with
+    the keyboard (menu key, arrows, Return), as the menu opens at the list."""
+    x, y, width, height = desktop.extents(table.queryTable().getAccessibleAt(row, 1))
+    pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, "b1c")
+    desktop.wait_for(f"row {row} selected", lambda: table.queryTable().isRowSelected(row))
+    key(KEY_MENU)
+    time.sleep(0.3)
+    for _ in range(position):
+        key(KEY_DOWN)
+    key(KEY_RETURN)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    options = parser.parse_args()
+
+    home = tempfile.mkdtemp(prefix="velmo-e2e-")
+    music = os.path.join(home, "My Music")
+    album = os.path.join(music, "Album, live")
+    os.makedirs(album)
+    tone = os.path.join(music, "Morning Tone.flac")
+    desktop.make_tone(tone, 2)
+    streams = os.path.join(music, "two streams.mka")
+    desktop.subprocess.run(
+        ["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1",
+         "-f", "lavfi", "-i", "sine=frequency=880:duration=3:sample_rate=48000", "-map", "0", "-map", "1",
+         "-c:a:0", "libmp3lame", "-c:a:1", "flac", "-metadata:s:a:0", "language=eng",
+         "-metadata:s:a:1", "language=ger", streams], check=True)
+    in_album = [os.path.join(album, "01 a.flac"), os.path.join(album, "02 b.ogg")]
+    desktop.make_tone(in_album[0], 1)
+    desktop.make_tone(in_album[1], 1, extra=["-c:a", "libvorbis"])
+    with open(os.path.join(album, "notes.txt"), "w") as notes:
+        notes.write("not audio\n")
+
+    program = desktop.Program(options.program, [tone, streams], home=home)
+    try:
+        table = desktop.find(program.frame, "tree", "File List")
+        check(table is not None, "the file list is in the accessibility tree")
+        desktop.wait_for("the two arguments in the list", lambda: len(desktop.table_rows(table)) == 2)
+        program.wait_gone("Progress")
+        rows = desktop.table_rows(table)
+        check(rows[0][0] == tone and rows[1][0] == streams, f"rows in argument order: {rows}")
+        check(rows[0][1].startswith("0, flac, ") and rows[0][2] == "00:00:02" and rows[0][3] == "Ready",
+              f"first row: {rows[0]}")
+        # Matroska keeps no length per stream: the file's length stands for both.
+        check(rows[1][1].startswith("0, mp3, ") and rows[1][2] == "00:00:03", f"second row: {rows[1]}")
+        summary = desktop.find(program.frame, "label", "2 files, 00:00:05 in length")
+        check(summary is not None, "the summary under the list")
+
+        # "Add Folder": the folder's own media files; the text file is left out silently.
+        desktop.menu_command(program, "File", "Add Folder")
+        chooser = program.wait_window("Select Directory")
+        field = desktop.wait_for("the folder field", lambda: [
+            node for node in desktop.find_all(chooser, "text", showing=True)
+            if node.getState().contains(pyatspi.STATE_EDITABLE)][0])
+        desktop.set_text(field, album)
+        desktop.press(desktop.find(chooser, "push button", "Select"))
+        desktop.wait_for("the album in the list", lambda: len(desktop.table_rows(table)) == 4)
+        program.wait_gone("Progress")
+        rows = desktop.table_rows(table)
+        check(sorted(row[0] for row in rows[2:]) == in_album, f"the album's files: {rows[2:]}")
+        check(desktop.find(program.frame, "label", "4 files, 00:00:07 in length") is not None, "summary of four")
+        check(program.window("Program Log") is None, "no failure, no log window")
+
+        # "File Info" (the list menu's fourth entry): ffprobe's sections and keys.
+        list_menu_command(table, 0, 4)
+        info = program.wait_window("File Information")
+        info_list = desktop.find(info, "tree", "File Information")
+        info_rows = desktop.wait_for("the file information rows", lambda: desktop.table_rows(info_list))
+        keys = [row[0] for row in info_rows]
+        check(keys[0] == "streams.stream.0", f"first section: {keys[:3]}")
+        check(["     codec_name", "flac"] in info_rows, "the codec row")
+        check("format" in keys, "the container section")
+        desktop.press(desktop.find(info, "push button", "Ok"))
+        program.wait_gone("File Information")
+
+        # "Select Audio Stream" (second entry) on the two-stream file; "Cancel" keeps it.
+        list_menu_command(table, 1, 2)
+        chooser = program.wait_window("Select Audio Stream")
+        combo = desktop.find(chooser, "combo box")
+        entries = [item.name for item in desktop.find_all(combo, "list item")]
+        check(len(entries) == 2 and entries[0].startswith("ENG, mp3, 44100 Hz, ")
+              and entries[1].startswith("GER, flac, 48000 Hz, "), f"stream entries: {entries}")
+        desktop.press(desktop.find(chooser, "push button", "Cancel"))
+        program.wait_gone("Select Audio Stream")
+
+        desktop.menu_command(program, "File", "Exit")
+        status = program.end()
+        check(status == 0, f"exit status {status}")
+        print("desktop program end to end: passed")
+    finally:
+        if program.process.poll() is None:
+            program.process.kill()
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except (AssertionError, desktop.Timeout) as failure:
+        print("FAILED:", failure, file=sys.stderr)
+        sys.exit(1)
