@@ -6,7 +6,9 @@
 RawFileInfoProcess::RawFileInfoProcess(const QString& ffprobePath, QObject* parent)
     : QObject(parent), m_runner(this) {
     m_runner.applicationName = ffprobePath;
-    m_runner.idlePriority = true;
+    // The user waits for the answer with the dialog open; at idle priority any
+    // other work on the machine would keep the dialog empty.
+    m_runner.idlePriority = false;
     connect(&m_runner, &ConsoleRunner::onTerminate, this, &RawFileInfoProcess::processTerminate);
 }
 

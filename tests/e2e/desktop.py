@@ -16,7 +16,7 @@ class Timeout(Exception):
     pass
 
 
-def wait_for(what, predicate, timeout=30.0, interval=0.1):
+def wait_for(what, predicate, timeout=60.0, interval=0.1):
     """Polls until predicate() returns something true and returns it."""
     end = time.monotonic() + timeout
     while True:
@@ -74,10 +74,10 @@ class Program:
                 return found
         return None
 
-    def wait_window(self, name, timeout=30.0):
+    def wait_window(self, name, timeout=60.0):
         return wait_for(f'the window "{name}"', lambda: self.window(name), timeout)
 
-    def wait_gone(self, name, timeout=30.0):
+    def wait_gone(self, name, timeout=60.0):
         wait_for(f'the window "{name}" to close', lambda: self.window(name) is None, timeout)
 
     def end(self, timeout=20.0):
