@@ -2,6 +2,7 @@
 
 #include "engine/FileAdder.h"
 #include "ui/DesktopSession.h"
+#include "ui/FileListView.h"
 #include "ui/LogWindow.h"
 #include "ui/ProgressDialog.h"
 
@@ -47,6 +48,12 @@ FileAddCommands::FileAddCommands(MainWindow& window, DesktopSession& session)
     connectCommand(actions.addFolder, this, [this] { addFolder(false); });
     connectCommand(actions.addFolderWithSubFolders, this, [this] { addFolder(true); });
     connect(&session.adder(), &FileAdder::finished, this, &FileAddCommands::operationFinished);
+    // The list is not painted while files are added: thousands of rows would
+    // each repaint it. The progress dialog shows how far the add has come.
+    connect(&session.adder(), &FileAdder::busyStarted, this,
+            [this] { m_window.fileList()->setUpdatesEnabled(false); });
+    connect(&session.adder(), &FileAdder::busyEnded, this,
+            [this] { m_window.fileList()->setUpdatesEnabled(true); });
     window.setAcceptDrops(true);
     window.installEventFilter(this);
 }
@@ -116,8 +123,25 @@ void FileAddCommands::addFolder(bool withSubFolders) {
 void FileAddCommands::addPaths(const QStringList& paths) {
     if (paths.isEmpty() || m_session.adder().isBusy())
         return;
+    // A path that names nothing would be passed over without a word; the user
+    // typed it or dropped it and hears why nothing came of it.
+    QStringList existing;
+    m_refusedPaths = 0;
+    for (const QString& path : paths) {
+        if (QFileInfo::exists(path)) {
+            existing.append(path);
+            continue;
+        }
+        ++m_refusedPaths;
+        // Names are bytes; one that is not UTF-8 reaches us with replacement characters.
+        m_session.log().add(
+            path.contains(QChar::ReplacementCharacter)
+                ? QStringLiteral("The file name is not valid UTF-8; rename the file to convert it: ") + path
+                : QStringLiteral("Cannot find ") + path + QStringLiteral(" to add to the list."),
+            MessageKind::Error);
+    }
     applySettings();
-    m_session.adder().addPaths(paths);
+    m_session.adder().addPaths(existing);
 }
 
 void FileAddCommands::addNamedPaths(const QStringList& paths) {
@@ -132,7 +156,8 @@ void FileAddCommands::operationFinished(int, int failedCount, bool saveSettings)
         m_window.saveSettings();
     m_window.raise();
     m_window.activateWindow();
-    if (failedCount > 0 && m_dialogs.log) {
+    const int refused = std::exchange(m_refusedPaths, 0);
+    if (failedCount + refused > 0 && m_dialogs.log) {
         m_dialogs.log->show();
         m_dialogs.log->raise();
     }

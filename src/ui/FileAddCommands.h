@@ -41,4 +41,5 @@ private:
     MainWindow& m_window;
     DesktopSession& m_session;
     MainWindow::Dialogs m_dialogs;
+    int m_refusedPaths = 0; // dropped or given paths that name nothing, in the add under way
 };

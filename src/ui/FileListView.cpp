@@ -36,23 +36,28 @@ constexpr int StateWidth = 150;
 
 } // namespace
 
-FileListView::FileListView(FileListModel& files, QWidget* parent) : QTreeView(parent) {
+FileListView::FileListView(FileListModel& files, QWidget* parent) : QTableView(parent) {
     auto* proxy = new RowIconProxyModel(this);
     proxy->setSourceModel(&files);
     setModel(proxy);
     setAccessibleName(QStringLiteral("File List"));
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
+    // A flat table: rows of one height, laid out without visiting every row, so
+    // appending the ten-thousandth row costs what the first did.
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(qMax(fontMetrics().height(), 20) + 4);
+    horizontalHeader()->setHighlightSections(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIconSize(QSize(20, 20));
     setTextElideMode(Qt::ElideMiddle);
-    header()->setStretchLastSection(false);
-    header()->setSectionsMovable(false);
-    header()->setDefaultAlignment(Qt::AlignCenter);
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     // The widths were made for a smaller font than most desktops use; a typical
     // text of each column still fits.
     const QFontMetrics metrics(font());
@@ -98,7 +103,7 @@ QList<int> FileListView::selectedRows() const {
 }
 
 void FileListView::resizeEvent(QResizeEvent* event) {
-    QTreeView::resizeEvent(event);
+    QTableView::resizeEvent(event);
     sizeFileColumn();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QTreeView>
+#include <QTableView>
 
 class FileListModel;
 class QMenu;
@@ -8,7 +8,7 @@ class QMenu;
 // The file list: one row per file with its path, audio information, duration
 // and state (icon and text). Several rows can be selected. The first column
 // takes the width the others leave.
-class FileListView : public QTreeView {
+class FileListView : public QTableView {
     Q_OBJECT
 public:
     explicit FileListView(FileListModel& files, QWidget* parent = nullptr);

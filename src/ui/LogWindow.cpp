@@ -13,7 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QTreeView>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,20 +38,23 @@ QAction* addMenuAction(QWidget* list, const QString& text) {
 } // namespace
 
 LogWindow::LogWindow(LogModel& log, QWidget* parent)
-    : QDialog(parent), m_log(log), m_table(new LogTableModel(log, this)), m_list(new QTreeView(this)) {
+    : QDialog(parent), m_log(log), m_table(new LogTableModel(log, this)), m_list(new QTableView(this)) {
     setWindowTitle(QStringLiteral("Program Log"));
     setAccessibleName(QStringLiteral("Program Log"));
     resize(760, 420);
 
     m_list->setModel(m_table);
     m_list->setAccessibleName(QStringLiteral("Log"));
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);
+    m_list->setShowGrid(false);
+    m_list->setWordWrap(false);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 4);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->header()->setStretchLastSection(false);
-    m_list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_list->horizontalHeader()->setStretchLastSection(false);
+    m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_list->setColumnWidth(LogTableModel::DateColumn, DateColumnWidth);
     m_list->setColumnWidth(LogTableModel::TypeColumn, TypeColumnWidth);
     m_list->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -4,7 +4,7 @@
 
 class LogModel;
 class LogTableModel;
-class QTreeView;
+class QTableView;
 
 // "Program Log": the window log with its date, type and message, shown without
 // blocking by the toolbar's log button and after an add in which files failed.
@@ -14,7 +14,7 @@ public:
     LogWindow(LogModel& log, QWidget* parent = nullptr);
     ~LogWindow() override;
 
-    QTreeView* list() const { return m_list; }
+    QTableView* list() const { return m_list; }
 
     // "Clear Log": the window log is emptied; the log file keeps its lines.
     void clearLog();
@@ -34,5 +34,5 @@ private:
 
     LogModel& m_log;
     LogTableModel* m_table;
-    QTreeView* m_list;
+    QTableView* m_list;
 };

@@ -166,6 +166,7 @@ QWidget* MainWindow::createListArea() {
     connect(&files, &QAbstractItemModel::rowsRemoved, this, &MainWindow::updateSummary);
     connect(&files, &QAbstractItemModel::modelReset, this, &MainWindow::updateSummary);
     connect(&files, &FileListModel::totalListTimeChanged, this, &MainWindow::updateSummary);
+    connect(&m_session->adder(), &FileAdder::finished, this, &MainWindow::updateSummary);
     updateSummary();
 
     auto* listColumn = new QVBoxLayout;
@@ -188,7 +189,10 @@ QWidget* MainWindow::createListArea() {
 }
 
 void MainWindow::updateSummary() {
-    m_summaryLabel->setText(m_session->files().summary());
+    // While files are added the summary waits for the end: a new text for each
+    // file would lay the window out again each time.
+    if (!m_session->adder().isBusy())
+        m_summaryLabel->setText(m_session->files().summary());
 }
 
 void MainWindow::saveSettings() {

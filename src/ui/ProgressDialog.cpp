@@ -7,6 +7,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+namespace {
+
+constexpr int RefreshMs = 40;
+
+} // namespace
+
 ProgressDialog::ProgressDialog(QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_mainWindow(mainWindow), m_stateLabel(new QLabel(this)), m_messageLabel(new QLabel(this)),
@@ -34,6 +40,12 @@ ProgressDialog::ProgressDialog(QWidget* mainWindow)
     layout->setColumnStretch(0, 1);
 
     connect(m_abortButton, &QPushButton::clicked, this, &ProgressDialog::abortRequested);
+
+    // An add reports every file; the dialog shows the latest a few dozen times a
+    // second instead of painting each one.
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(RefreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, &ProgressDialog::showProgressState);
 }
 
 ProgressDialog::~ProgressDialog() = default;
@@ -48,11 +60,15 @@ void ProgressDialog::showProgress(const QString& stateText, bool abortable, cons
     }
     m_stateLabel->setText(stateText);
     m_abortButton->setEnabled(abortable);
-    setMessage(message);
+    m_message = message;
+    showProgressState();
 }
 
 void ProgressDialog::hideProgress() {
     hide();
+    m_refresh.stop();
+    m_barMaximum = 0;
+    m_barPosition = 0;
     m_bar->reset();
     if (m_mainWindow) {
         m_mainWindow->raise();
@@ -62,12 +78,33 @@ void ProgressDialog::hideProgress() {
 
 void ProgressDialog::setMessage(const QString& text) {
     m_message = text;
-    showElidedMessage();
+    scheduleRefresh();
 }
 
 void ProgressDialog::setBar(int maximum, int position) {
-    m_bar->setMaximum(maximum);
-    m_bar->setValue(position);
+    m_barMaximum = maximum;
+    m_barPosition = position;
+    scheduleRefresh();
+}
+
+int ProgressDialog::barMaximum() const {
+    return m_barMaximum;
+}
+
+int ProgressDialog::barPosition() const {
+    return m_barPosition;
+}
+
+void ProgressDialog::scheduleRefresh() {
+    if (!m_refresh.isActive())
+        m_refresh.start();
+}
+
+void ProgressDialog::showProgressState() {
+    m_refresh.stop();
+    m_bar->setMaximum(m_barMaximum);
+    m_bar->setValue(m_barPosition);
+    showElidedMessage();
 }
 
 QString ProgressDialog::stateText() const {

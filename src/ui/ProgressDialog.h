@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QTimer>
 
 class QLabel;
 class QProgressBar;
@@ -23,12 +24,15 @@ public:
     void showProgress(const QString& stateText, bool abortable, const QString& message);
     // Hides the dialog and brings the main window to the front again.
     void hideProgress();
-    // A long path is shortened in the middle to the label's width.
+    // A long path is shortened in the middle to the label's width. The message
+    // and the bar show the latest values a few dozen times a second.
     void setMessage(const QString& text);
     void setBar(int maximum, int position);
 
     QString stateText() const;
     QString message() const { return m_message; }
+    int barMaximum() const;
+    int barPosition() const;
     bool isAbortEnabled() const;
 
     // Follows a worker's busy signals (FileAdder, ConversionRun): shown while it
@@ -52,6 +56,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void scheduleRefresh();
+    void showProgressState();
     void showElidedMessage();
 
     QWidget* m_mainWindow;
@@ -60,4 +66,7 @@ private:
     QPushButton* m_abortButton;
     QProgressBar* m_bar;
     QString m_message;
+    int m_barMaximum = 0;
+    int m_barPosition = 0;
+    QTimer m_refresh;
 };

@@ -41,7 +41,7 @@ def make_tone(path, seconds, frequency=440, extra=()):
 class Program:
     """The real velmo-audio-converter, started with its own settings folder."""
 
-    def __init__(self, executable, arguments=(), home=None):
+    def __init__(self, executable, arguments=(), home=None, config=None, main_window=True):
         self.home = home or tempfile.mkdtemp(prefix="velmo-e2e-")
         runtime = os.path.join(self.home, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
@@ -49,12 +49,13 @@ class Program:
                    QT_QPA_PLATFORM="xcb",
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    QT_ACCESSIBILITY="1",
-                   XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                   XDG_CONFIG_HOME=config or os.path.join(self.home, "config"),
                    XDG_RUNTIME_DIR=runtime,
                    LC_ALL="C.UTF-8")
         self.process = subprocess.Popen([executable, *arguments], env=env)
         self.app = wait_for("the program on the accessibility bus", self._find_app)
-        self.frame = wait_for("the main window", lambda: find(self.app, "frame", APP_NAME, showing=True))
+        if main_window:
+            self.frame = wait_for("the main window", lambda: find(self.app, "frame", APP_NAME, showing=True))
 
     def _find_app(self):
         if self.process.poll() is not None:
@@ -62,13 +63,13 @@ class Program:
         desktop = pyatspi.Registry.getDesktop(0)
         for index in range(desktop.childCount):
             app = desktop.getChildAtIndex(index)
-            if app is not None and app.name == APP_NAME and app.get_process_id() == self.process.pid:
+            if app is not None and app.get_process_id() == self.process.pid:
                 return app
         return None
 
     def window(self, name):
         """A shown top-level window (main window or dialog) of the program, by its caption."""
-        for role in ("dialog", "frame", "window"):
+        for role in ("dialog", "alert", "frame", "window"):
             found = find(self.app, role, name, showing=True, depth=1)
             if found:
                 return found

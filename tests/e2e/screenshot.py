@@ -31,7 +31,7 @@ def main():
 
     program = desktop.Program(options.program, files, home=folder)
     try:
-        table = desktop.find(program.frame, "tree", "File List")
+        table = desktop.find(program.frame, "table", "File List")
         desktop.wait_for("the files in the list", lambda: len(desktop.table_rows(table)) == len(files))
         program.wait_gone("Progress")
         table.queryTable().addRowSelection(1)

@@ -63,7 +63,7 @@ def main():
 
     program = desktop.Program(options.program, [tone, streams], home=home)
     try:
-        table = desktop.find(program.frame, "tree", "File List")
+        table = desktop.find(program.frame, "table", "File List")
         check(table is not None, "the file list is in the accessibility tree")
         desktop.wait_for("the two arguments in the list", lambda: len(desktop.table_rows(table)) == 2)
         program.wait_gone("Progress")
@@ -116,10 +116,26 @@ def main():
         desktop.menu_command(program, "File", "Exit")
         status = program.end()
         check(status == 0, f"exit status {status}")
-        print("desktop program end to end: passed")
     finally:
         if program.process.poll() is None:
             program.process.kill()
+
+    # A settings folder that cannot be made: the fatal message, then the end.
+    blocked = os.path.join(home, "not a folder")
+    with open(blocked, "w") as blocker:
+        blocker.write("a file where the settings folder should go\n")
+    program = desktop.Program(options.program, home=home, config=blocked, main_window=False)
+    try:
+        box = program.wait_window("Fatal Error")
+        check(any("Unable to create appdata folder." in desktop.text_of(label)
+                  for label in desktop.find_all(box, "label")), "the fatal message")
+        desktop.press(desktop.find(box, "push button", "OK"))
+        status = program.end()
+        check(status != 0, f"exit status after the fatal message: {status}")
+    finally:
+        if program.process.poll() is None:
+            program.process.kill()
+    print("desktop program end to end: passed")
 
 
 if __name__ == "__main__":

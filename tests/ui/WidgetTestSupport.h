@@ -1,6 +1,7 @@
 #pragma once
 
 #include "system/ProgramStartup.h"
+#include "ui/StartupShutdown.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -19,14 +20,16 @@
 namespace WidgetTestSupport {
 
 // Points the settings, logs and temporary pictures into `home` and runs the
-// program's start-up steps there.
+// desktop program's start-up steps there.
 inline ProgramPaths preparedPaths(const QString& home) {
     qputenv("XDG_CONFIG_HOME", QDir(home).filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_RUNTIME_DIR", QDir(home).filePath(QStringLiteral("runtime")).toUtf8());
     QDir().mkpath(QDir(home).filePath(QStringLiteral("runtime")));
+    QFile::setPermissions(QDir(home).filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ProgramPaths paths;
     QString error;
-    if (!ProgramStartup::prepare(paths, error))
+    if (!StartupShutdown::prepareProgram(paths, error))
         qFatal("start-up failed: %s", qPrintable(error));
     return paths;
 }
@@ -42,8 +45,9 @@ template <typename T> T* visibleWindow() {
 }
 
 // Runs `answer` on the next window of type T to show, from the event loop that
-// the code under test runs while it waits on that window. Gives up after the time.
-template <typename T> void whenShown(std::function<void(T*)> answer, int timeoutMs = 20000) {
+// the code under test runs while it waits on that window. Gives up after the
+// time; deleting the returned watcher gives up at once.
+template <typename T> QPointer<QTimer> whenShown(std::function<void(T*)> answer, int timeoutMs = 20000) {
     auto* poll = new QTimer(qApp);
     auto remaining = std::make_shared<int>(timeoutMs / 20);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, remaining] {
@@ -57,6 +61,7 @@ template <typename T> void whenShown(std::function<void(T*)> answer, int timeout
         }
     });
     poll->start(20);
+    return poll;
 }
 
 // Chooses a menu item or toolbar button and returns when its command has run:

@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <cstdio>
+#include <unistd.h>
+
 using namespace WidgetTestSupport;
 
 // The file list from the user's side: files come in through the dialogs, drops
@@ -53,10 +56,13 @@ class TestFileAdding : public QObject {
 
     // Drags the paths from a file manager and drops them on the window.
     static void drop(QWidget& window, const QStringList& paths) {
-        QMimeData data;
         QList<QUrl> urls;
         for (const QString& file : paths)
             urls << QUrl::fromLocalFile(file);
+        dropUrls(window, urls);
+    }
+    static void dropUrls(QWidget& window, const QList<QUrl>& urls) {
+        QMimeData data;
         data.setUrls(urls);
         const QPoint centre = window.rect().center();
         QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -203,6 +209,36 @@ private slots:
         QCOMPARE(busy.first().at(0).toString(), QStringLiteral("Listing files..."));
         QCOMPARE(busy.last().at(0).toString(), QStringLiteral("Adding files..."));
         QTRY_VERIFY(!windows.progressDialog.isVisible());
+    }
+
+    // Dropped paths that name nothing (gone, or a name that is not UTF-8 and so
+    // cannot be named through the desktop's text) are reported, not passed over.
+    void droppedPathsThatNameNothingAreReported() {
+        const QString good = tone(QStringLiteral("names/good.flac"));
+        const QByteArray rawFolder = QFile::encodeName(path(QStringLiteral("names")));
+        const QByteArray rawName = rawFolder + "/Caf\xe9.flac";
+        QVERIFY(QFile::copy(good, QFile::decodeName(rawFolder + "/copy.flac")));
+        QVERIFY(::rename((rawFolder + "/copy.flac").constData(), rawName.constData()) == 0);
+        const QString missing = path(QStringLiteral("names/gone.flac"));
+
+        ProgramWindows windows(m_paths);
+        MainWindow& window = windows.mainWindow;
+        window.show();
+        DesktopSession& session = window.session();
+        dropUrls(window,
+                 {QUrl::fromLocalFile(missing), QUrl::fromEncoded("file://" + rawName.toPercentEncoding("/")),
+                  QUrl::fromLocalFile(good)});
+        QTRY_COMPARE(session.log().entries().size(), 3);
+        QCOMPARE(listedPaths(session), QStringList({good}));
+        const QStringList failures = errors(session);
+        QCOMPARE(failures.size(), 2);
+        QCOMPARE(failures.at(0),
+                 QStringLiteral("Cannot find ") + missing + QStringLiteral(" to add to the list."));
+        QVERIFY2(failures.at(1).startsWith(QStringLiteral("The file name is not valid UTF-8")),
+                 qPrintable(failures.at(1)));
+        QTRY_VERIFY(windows.logWindow.isVisible());
+        // The folder's own clean-up cannot name this file.
+        QCOMPARE(::unlink(rawName.constData()), 0);
     }
 
     // "Abort" while the folders are listed adds nothing; while the files are

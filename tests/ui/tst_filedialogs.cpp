@@ -245,15 +245,14 @@ private slots:
         LogModel& log = window.session().log();
         LogWindow& logWindow = windows.logWindow;
         bool asked = false;
-        whenShown<QFileDialog>(
-            [&](QFileDialog* dialog) {
-                asked = true;
-                dialog->reject();
-            },
-            300);
+        const QPointer<QTimer> watcher = whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            asked = true;
+            dialog->reject();
+        });
         logWindow.save(); // nothing to save: no dialog
-        QTest::qWait(400);
+        QTest::qWait(100);
         QVERIFY(!asked);
+        delete watcher;
 
         log.add(QStringLiteral("Added 1 file(s) in 00:00:00"), MessageKind::Info);
         log.add(QStringLiteral("Cannot find any audio stream in /music/film.mkv."), MessageKind::Error);

@@ -62,6 +62,12 @@ private slots:
                  QStringLiteral("Velmo Audio Converter 1.1.0." VELMO_BUILD_NUMBER));
         QCOMPARE(window.versionText(), window.statusLabel()->text());
         QCOMPARE(window.summaryLabel()->text(), QStringLiteral("0 files, 00:00:00 in length"));
+        // The log file starts with where things are, the machine and the build.
+        const QString log = TestSupport::programLogText();
+        for (const QString& line : {QStringLiteral("Settings file path: "), QStringLiteral("CPU.Name: "),
+                                    QStringLiteral("Memory.TotalPhysicalMemory: "),
+                                    QStringLiteral("Build: Velmo Audio Converter 1.1.0.")})
+            QVERIFY2(log.contains(line), qPrintable(line));
 
         // "Convert" sits at the right end of the toolbar, "Stop" only shows during a run.
         QWidget* convert = window.toolBar()->widgetForAction(window.actions().convert);
