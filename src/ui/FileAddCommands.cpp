@@ -121,6 +121,14 @@ void FileAddCommands::addFolder(bool withSubFolders) {
 }
 
 void FileAddCommands::addPaths(const QStringList& paths) {
+    addGivenPaths(paths, false);
+}
+
+void FileAddCommands::addNamedPaths(const QStringList& paths) {
+    addGivenPaths(paths, true);
+}
+
+void FileAddCommands::addGivenPaths(const QStringList& paths, bool named) {
     if (paths.isEmpty() || m_session.adder().isBusy())
         return;
     // A path that names nothing would be passed over without a word; the user
@@ -141,14 +149,10 @@ void FileAddCommands::addPaths(const QStringList& paths) {
             MessageKind::Error);
     }
     applySettings();
-    m_session.adder().addPaths(existing);
-}
-
-void FileAddCommands::addNamedPaths(const QStringList& paths) {
-    if (paths.isEmpty() || m_session.adder().isBusy())
-        return;
-    applySettings();
-    m_session.adder().addNamedPaths(paths);
+    if (named)
+        m_session.adder().addNamedPaths(existing);
+    else
+        m_session.adder().addPaths(existing);
 }
 
 void FileAddCommands::operationFinished(int, int failedCount, bool saveSettings) {

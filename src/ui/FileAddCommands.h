@@ -36,6 +36,7 @@ protected:
 
 private:
     void applySettings();
+    void addGivenPaths(const QStringList& paths, bool named);
     void operationFinished(int addedCount, int failedCount, bool saveSettings);
 
     MainWindow& m_window;

@@ -88,10 +88,10 @@ private slots:
 
     void openDialogOffersEveryType() {
         const QStringList filters = FileAddCommands::openDialogFilters();
-        QCOMPARE(filters.size(), 50);
+        QCOMPARE(filters.size(), 3 + FileAdder::AudioExtensions.size() + FileAdder::VideoExtensions.size());
         QVERIFY(filters.at(0).startsWith(QStringLiteral("Audio Files (*.mp3 *.wav *.m4a")));
         QVERIFY(filters.at(1).startsWith(QStringLiteral("Video Files (*.flv *.m2v")));
-        QVERIFY(filters.at(2).contains(QStringLiteral("*.mka *.flv")));
+        QVERIFY(filters.at(2).contains(u'*' + FileAdder::AudioExtensions.last() + QStringLiteral(" *.flv")));
         QCOMPARE(filters.at(3), QStringLiteral("MP3 Files (*.mp3)"));
         QCOMPARE(filters.at(6), QStringLiteral("FLAC Files (*.flac)"));
         QCOMPARE(filters.last(), QStringLiteral("TS Files (*.ts)"));
