@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -28,6 +29,16 @@ const QString SkippedText = QStringLiteral("Skipped");
 
 QString consoleOutputAsJson(const QStringList& lines) {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(lines)).toJson(QJsonDocument::Compact));
+}
+
+// Custom parameters that set or map tags are the user's say over the output's
+// tags, which the source's must not then replace. The job's own arguments never
+// touch tags.
+bool setsTagsItself(const QStringList& arguments) {
+    return std::any_of(arguments.cbegin(), arguments.cend(), [](const QString& argument) {
+        return argument.startsWith(QStringLiteral("-metadata")) ||
+               argument.startsWith(QStringLiteral("-map_metadata"));
+    });
 }
 
 QString quoted(const QString& text) {
@@ -200,20 +211,25 @@ void EncoderSlot::processTerminate(quint32 exitCode) {
 
     m_writingCoverArt =
         m_embedCoverArt && !job.tempCoverArtFilePath.isEmpty() && QFileInfo::exists(job.tempCoverArtFilePath);
-    if (m_writingCoverArt || !m_coverArtWriterPath.isEmpty()) {
+    const bool copyTags = !m_coverArtWriterPath.isEmpty() && !setsTagsItself(job.arguments);
+    if (m_writingCoverArt || copyTags) {
         // The source's tags, and the picture, go into the file before it takes the
         // destination's name, in one run of the tool beside the other slots
         // instead of halting them.
         const QString target =
             m_temporaryOutputPath.isEmpty() ? job.destinationFilePath : m_temporaryOutputPath;
+        QStringList arguments;
+        if (copyTags)
+            arguments << QStringLiteral("--tags-from") << job.sourceFilePath;
+        arguments << target;
+        if (m_writingCoverArt)
+            arguments << job.tempCoverArtFilePath;
         m_coverArtProcess->applicationName = m_coverArtWriterPath;
-        m_coverArtProcess->arguments = QStringList{QStringLiteral("--tags-from"), job.sourceFilePath, target};
-        m_coverArtProcess->commandLine = quoted(m_coverArtWriterPath) + QStringLiteral(" --tags-from ") +
-                                         quoted(job.sourceFilePath) + u' ' + quoted(target);
-        if (m_writingCoverArt) {
-            m_coverArtProcess->arguments << job.tempCoverArtFilePath;
-            m_coverArtProcess->commandLine += u' ' + quoted(job.tempCoverArtFilePath);
-        }
+        m_coverArtProcess->arguments = arguments;
+        m_coverArtProcess->commandLine = quoted(m_coverArtWriterPath);
+        for (const QString& argument : std::as_const(arguments))
+            m_coverArtProcess->commandLine +=
+                u' ' + (argument == QStringLiteral("--tags-from") ? argument : quoted(argument));
         m_coverArtProcess->consoleOutput.clear();
         if (m_coverArtProcess->run())
             return;

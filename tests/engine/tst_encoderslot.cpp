@@ -387,6 +387,36 @@ private slots:
         QCOMPARE(probeCodec(out + QStringLiteral("/b.mp3")), QStringLiteral("mp3"));
     }
 
+    // Custom parameters that set or strip tags have the last word: the tag step
+    // leaves them alone.
+    void customTagParametersWin_data() {
+        QTest::addColumn<QStringList>("customArgs");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("none") << QStringList() << "From the source";
+        QTest::newRow("-metadata") << QStringList{"-metadata", "title=Mine"} << "Mine";
+        QTest::newRow("-map_metadata -1") << QStringList{"-map_metadata", "-1"} << "";
+    }
+    void customTagParametersWin() {
+        QFETCH(QStringList, customArgs);
+        QFETCH(QString, title);
+        const QString source = m_dir.filePath(QStringLiteral("titled.wav"));
+        if (!QFileInfo::exists(source))
+            QVERIFY(TestSupport::makeTone(source, 1, 44100, 2, {"-metadata", "title=From the source"}));
+        const QString destination =
+            m_dir.filePath(QStringLiteral("custom-tags/%1.mp3").arg(QTest::currentDataTag()));
+        RecordingOwner owner;
+        owner.jobs = {makeJob(0, source, destination, customArgs + QStringList{"-c:a", "libmp3lame"})};
+        auto slot = makeSlot(0, owner);
+        slot->start();
+        QTRY_VERIFY_WITH_TIMEOUT(!slot->running(), 60000);
+        QCOMPARE(owner.messages.value(0), QStringList{"Done"});
+        const QJsonObject probe =
+            QJsonDocument::fromJson(
+                TestSupport::runFFprobe({"-show_entries", "format_tags=title", destination}))
+                .object();
+        QCOMPARE(probe["format"]["tags"]["title"].toString(), title);
+    }
+
     // Stop while the cover-art tool runs: the tool is ended, the converted file
     // stays, and the slot takes no further job.
     void stopDuringCoverArt() {
