@@ -21,6 +21,23 @@ QString ffmpegErrorText(int errorCode) {
     return QString::fromUtf8(buffer);
 }
 
+namespace {
+
+// The demuxer that claims the file's extension, or null. Reading through a
+// descriptor hides the name from the libraries, and some formats (a short
+// TrueHD stream, say) are found by their extension alone.
+const AVInputFormat* demuxerForExtension(const QString& fileName) {
+    const QByteArray name = QFile::encodeName(fileName);
+    void* iterator = nullptr;
+    while (const AVInputFormat* demuxer = av_demuxer_iterate(&iterator)) {
+        if (demuxer->extensions && av_match_ext(name.constData(), demuxer->extensions))
+            return demuxer;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void quietFFmpegLog() {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
@@ -60,19 +77,29 @@ bool openMediaInput(AVFormatContext** format, const QString& fileName, const AVI
     if (!S_ISREG(status.st_mode))
         return failNotRegular(status);
 
-    AVFormatContext* context = avformat_alloc_context();
-    if (!context)
-        return fail(AVERROR(ENOMEM));
-    if (interrupt)
-        context->interrupt_callback = *interrupt;
     const QByteArray url = QByteArrayLiteral("file:/proc/self/fd/") + QByteArray::number(fd);
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    // On failure the library frees the context and leaves the pointer null.
-    const int openResult = avformat_open_input(&context, url.constData(), inputFormat, &options);
-    av_dict_free(&options);
+    const auto open = [&](const AVInputFormat* demuxer) {
+        AVFormatContext* context = avformat_alloc_context();
+        if (!context)
+            return AVERROR(ENOMEM);
+        if (interrupt)
+            context->interrupt_callback = *interrupt;
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        // On failure the library frees the context and leaves the pointer null.
+        const int result = avformat_open_input(&context, url.constData(), demuxer, &options);
+        av_dict_free(&options);
+        if (result >= 0)
+            *format = context;
+        return result;
+    };
+    const int openResult = open(inputFormat);
+    if (openResult == AVERROR_INVALIDDATA && !inputFormat) {
+        if (const AVInputFormat* byExtension = demuxerForExtension(fileName);
+            byExtension && open(byExtension) >= 0)
+            return true;
+    }
     if (openResult < 0)
         return fail(openResult);
-    *format = context;
     return true;
 }

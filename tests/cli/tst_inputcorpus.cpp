@@ -85,9 +85,7 @@ class TestInputCorpus : public QObject {
             {QStringLiteral("dts-5.1.dts"), 48000, QStringLiteral("5.1(side)"), args("-c:a dca -strict -2")},
             {QStringLiteral("dts-master.dtsma"), 48000, QStringLiteral("stereo"),
              args("-c:a dca -strict -2 -f dts")},
-            {QStringLiteral("truehd.thd"), 48000, QStringLiteral("stereo"), args("-c:a truehd -strict -2"),
-             // The probe finds a TrueHD stream by its content alone: half a second is too little.
-             1.0},
+            {QStringLiteral("truehd.thd"), 48000, QStringLiteral("stereo"), args("-c:a truehd -strict -2")},
         };
         if (avcodec_find_encoder_by_name("libopencore_amrnb"))
             sources.append({QStringLiteral("speech.amr"), 8000, QStringLiteral("mono"),

@@ -167,6 +167,20 @@ private slots:
         QCOMPARE(decoder.videoStreamInfo(-1).durationScaled, -1);
     }
 
+    // The libraries read the file through a descriptor, so they do not see its
+    // name; a short TrueHD stream is recognised by its extension alone.
+    void shortStreamFoundByItsExtension() {
+        const QString thd = m_dir.filePath(QStringLiteral("short.thd"));
+        QVERIFY(TestSupport::RunFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                        QStringLiteral("sine=duration=0.5:sample_rate=48000"),
+                                        QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+                                        QStringLiteral("truehd"), QStringLiteral("-strict"),
+                                        QStringLiteral("-2"), thd}));
+        FFmpegDecoder decoder;
+        QVERIFY2(decoder.loadFile(thd), qPrintable(decoder.lastError()));
+        QCOMPARE(decoder.firstAudioStreamIndex(), 0);
+    }
+
     void refusedFiles_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("formatName");
