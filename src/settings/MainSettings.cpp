@@ -79,6 +79,7 @@ MainSettings loadMainSettings(const QString& path, const CodecTable& table) {
         ini.readString(General, QStringLiteral("LastOpened"), defaults.lastOpenedDirectory);
     settings.lastExtIndex = ini.readInteger(General, QStringLiteral("LastExt"), defaults.lastExtIndex);
     settings.volume = std::clamp(ini.readInteger(General, QStringLiteral("Volume"), defaults.volume), 0, 128);
+    settings.showPlayer = ini.readBool(General, QStringLiteral("ShowPlayer"), defaults.showPlayer);
     const int format =
         ini.readInteger(QStringLiteral("general"), QStringLiteral("format"), defaults.panel.format);
     settings.panel.format = format >= 0 && format < OutputCodecCount ? format : int(OutputCodec::Mp3);
@@ -120,6 +121,7 @@ bool saveMainSettings(const QString& path, const MainSettings& settings, QString
     ini.writeString(General, QStringLiteral("LastOpened"), settings.lastOpenedDirectory);
     ini.writeInteger(General, QStringLiteral("LastExt"), settings.lastExtIndex);
     ini.writeInteger(General, QStringLiteral("Volume"), settings.volume);
+    ini.writeBool(General, QStringLiteral("ShowPlayer"), settings.showPlayer);
     ini.writeInteger(QStringLiteral("general"), QStringLiteral("format"), settings.panel.format);
     for (const PageKeys& keys : pageKeys()) {
         const CodecPagePositions& page = settings.panel.page(keys.codec);

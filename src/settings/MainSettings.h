@@ -10,6 +10,7 @@ struct MainSettings {
     QString lastOpenedDirectory; // initial folder of the add dialogs
     int lastExtIndex = -1;       // filter of the add-files dialog; -1 keeps the dialog's own
     int volume = 75;             // preview player, 0..128
+    bool showPlayer = false;     // the preview player below the list ("View", "Preview Player")
     CodecPanelPositions panel;
     int postEncodeAction = 0;
 

@@ -6,6 +6,7 @@
 #include "ui/FileListView.h"
 #include "ui/ListEditCommands.h"
 #include "ui/LogWindow.h"
+#include "ui/PreviewPlayer.h"
 #include "ui/StartupShutdown.h"
 
 #include <QAction>
@@ -47,6 +48,7 @@ MainWindow::MainWindow(const ProgramPaths& paths, const QStringList& pathsToAdd,
     m_listEditing = new ListEditCommands(*this, *m_session);
     m_fileActions = new FileActions(*this, *m_session);
     m_lifecycle = new StartupShutdown(*this, *m_session, pathsToAdd);
+    m_player = new PreviewPlayer(*this, *m_session);
 
     // The menu bar's height belongs to the window frame on other desktops, so
     // the list area keeps its size when the menu is added to the height.
@@ -57,6 +59,7 @@ MainWindow::MainWindow(const ProgramPaths& paths, const QStringList& pathsToAdd,
 
 MainWindow::~MainWindow() {
     // Children outlive the members; the ones that work on the session go before it.
+    delete m_player;
     delete m_lifecycle;
     delete m_fileActions;
     delete m_listEditing;

@@ -13,6 +13,7 @@ class FileInfoDialog;
 class FileListView;
 class ListEditCommands;
 class LogWindow;
+class PreviewPlayer;
 class ProgressDialog;
 class QLabel;
 class QMenu;
@@ -71,6 +72,7 @@ public:
 
     FileAddCommands& adding() const { return *m_adding; }
     StartupShutdown& lifecycle() const { return *m_lifecycle; }
+    PreviewPlayer& player() const { return *m_player; }
 
 signals:
     // Start-up has finished after the window first showed: settings are loaded.
@@ -108,4 +110,5 @@ private:
     ListEditCommands* m_listEditing = nullptr;
     FileActions* m_fileActions = nullptr;
     StartupShutdown* m_lifecycle = nullptr;
+    PreviewPlayer* m_player = nullptr;
 };

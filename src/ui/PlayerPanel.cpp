@@ -3,10 +3,10 @@
 #include "base/TextFormat.h"
 #include "engine/FileListModel.h"
 #include "engine/LogModel.h"
+#include "ui/FileListView.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSlider>
@@ -44,8 +44,8 @@ QString elapsedText(qint64 microseconds) {
 
 } // namespace
 
-PlayerPanel::PlayerPanel(FileListModel* files, LogModel* log, QWidget* parent)
-    : QWidget(parent), m_files(files), m_log(log) {
+PlayerPanel::PlayerPanel(FileListModel* files, FileListView* list, LogModel* log, QWidget* parent)
+    : QWidget(parent), m_files(files), m_list(list), m_log(log) {
     setAccessibleName(QStringLiteral("Preview Player"));
     m_playButton = makeButton(this, QStyle::SP_MediaPlay, QStringLiteral("Play"));
     m_pauseButton = makeButton(this, QStyle::SP_MediaPause, QStringLiteral("Pause"));
@@ -95,10 +95,6 @@ PlayerPanel::~PlayerPanel() {
     m_engine.stop();
 }
 
-void PlayerPanel::setSelectionModel(QItemSelectionModel* selection) {
-    m_selection = selection;
-}
-
 void PlayerPanel::setVolume(int volume) {
     m_volumeBar->setValue(volume);
 }
@@ -121,24 +117,10 @@ void PlayerPanel::stopPlayback() {
     m_engine.stop();
 }
 
-int PlayerPanel::selectedRow() const {
-    if (!m_selection)
-        return -1;
-    const QModelIndex current = m_selection->currentIndex();
-    if (current.isValid() && m_selection->isRowSelected(current.row(), current.parent()))
-        return current.row();
-    const QModelIndexList rows = m_selection->selectedRows();
-    if (rows.isEmpty())
-        return -1;
-    return std::min_element(rows.begin(), rows.end(),
-                            [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); })
-        ->row();
-}
-
 void PlayerPanel::play() {
     if (m_conversionRunning)
         return;
-    const int row = selectedRow();
+    const int row = m_list ? m_list->selectedRow() : -1;
     if (row < 0 || row >= m_files->rowCount()) {
         QMessageBox::warning(this, QStringLiteral("Warning"), QStringLiteral("Please select a file first."));
         return;

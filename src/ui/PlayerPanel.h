@@ -8,8 +8,8 @@
 #include <QWidget>
 
 class FileListModel;
+class FileListView;
 class LogModel;
-class QItemSelectionModel;
 class QLabel;
 class QSlider;
 class QToolButton;
@@ -21,11 +21,9 @@ class QToolButton;
 class PlayerPanel : public QWidget {
     Q_OBJECT
 public:
-    PlayerPanel(FileListModel* files, LogModel* log, QWidget* parent = nullptr);
+    // Plays the row selected in `list`, a view of `files`.
+    PlayerPanel(FileListModel* files, FileListView* list, LogModel* log, QWidget* parent = nullptr);
     ~PlayerPanel() override;
-
-    // Where the selected row is read when play is pressed.
-    void setSelectionModel(QItemSelectionModel* selection);
 
     // 0..128 (the engine's range); the label shows it as a percentage.
     void setVolume(int volume);
@@ -48,7 +46,6 @@ protected:
 private:
     void play();
     void applyVolume(int volume);
-    int selectedRow() const;
     void fileOpened(qint64 durationUs);
     void openFailed(const QString& errorText);
     void showPosition(qint64 positionUs);
@@ -58,8 +55,8 @@ private:
     void giveRowItsIcon();
 
     FileListModel* m_files;
+    QPointer<FileListView> m_list;
     LogModel* m_log;
-    QPointer<QItemSelectionModel> m_selection;
     PlaybackEngine m_engine;
     bool m_conversionRunning = false;
 

@@ -49,6 +49,7 @@ private slots:
         QCOMPARE(main.lastOpenedDirectory, QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
         QCOMPARE(main.lastExtIndex, -1);
         QCOMPARE(main.volume, 75);
+        QVERIFY(!main.showPlayer);
         QCOMPARE(main.panel.format, int(OutputCodec::Mp3));
         QVERIFY(!main.panel.oggManagedBitrate && !main.panel.opusVbr);
         QCOMPARE(m_table[ordinal(OutputCodec::Flac)].supportedQualities.value(
@@ -165,6 +166,7 @@ private slots:
         settings.lastOpenedDirectory = QStringLiteral("/home/u/Música");
         settings.lastExtIndex = 3;
         settings.volume = 0;
+        settings.showPlayer = true;
         settings.panel.format = ordinal(OutputCodec::Opus);
         settings.panel.oggManagedBitrate = true;
         settings.panel.opusVbr = true;

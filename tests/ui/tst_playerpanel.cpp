@@ -4,12 +4,12 @@
 #include "engine/LogModel.h"
 #include "model/CodecTable.h"
 #include "settings/MainSettings.h"
+#include "ui/FileListView.h"
 
 #include "TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -63,13 +63,12 @@ class TestPlayerPanel : public QObject {
     struct Fixture {
         FileListModel files;
         LogModel log;
-        QItemSelectionModel selection{&files};
-        PlayerPanel panel{&files, &log};
+        FileListView list{files};
+        PlayerPanel panel{&files, &list, &log};
 
-        Fixture() { panel.setSelectionModel(&selection); }
         void select(int row) {
-            selection.setCurrentIndex(files.index(row, 0),
-                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            list.selectionModel()->setCurrentIndex(files.index(row, 0), QItemSelectionModel::ClearAndSelect |
+                                                                            QItemSelectionModel::Rows);
         }
         void click(const QString& button) {
             QAbstractButton* widget = control<QAbstractButton>(panel, button);
