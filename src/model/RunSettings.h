@@ -4,6 +4,7 @@
 #include "model/Codecs.h"
 
 #include <QString>
+#include <QStringList>
 
 // What the overwrite option does with an output that exists already, by its
 // stored number: take the next free name "<name>_<n>", replace it, or skip the file.
@@ -25,3 +26,8 @@ struct RunSettings {
 
 // The "When Done:" choices, by list position.
 enum class PostEncodeAction : int { DoNothing = 0, OpenOutputFolder = 1, CloseProgram = 2, ShutdownPc = 3 };
+
+// The "When Done:" and "After Encode:" list texts, by position.
+inline const QStringList PostEncodeActionTexts = {
+    QStringLiteral("Do nothing"), QStringLiteral("Open output folder"), QStringLiteral("Close program"),
+    QStringLiteral("Shutdown PC")};

@@ -78,7 +78,7 @@ void PresetManager::listPresets() {
                 continue;
             QString error;
             if (const auto profile = readPresetFromFile(candidate, userProfile, &error))
-                addPreset(*profile);
+                addPreset(*profile, candidate);
             else
                 logException(QStringLiteral("TProfileManager.ReadProfileFromFile"), candidate + u' ' + error);
             break;
@@ -95,8 +95,9 @@ QList<Preset> PresetManager::presetsOfCodec(OutputCodec codec) const {
     return profiles;
 }
 
-void PresetManager::addPreset(const Preset& profile) {
+void PresetManager::addPreset(const Preset& profile, const QString& path) {
     m_presets.append(profile);
+    m_presetPaths.append(path);
 }
 
 std::optional<Preset> PresetManager::readPresetFromFile(const QString& path, bool userProfile,
@@ -173,19 +174,26 @@ QString PresetManager::writeProfileToFile(const Preset& profile, const QString& 
         return fail(error);
     }
 
-    QStringList list = m_profilesList;
-    list.append(target);
-    QSaveFile listFile(m_userProfilesListFilePath);
-    const QByteArray text = (list.join(u'\n') + u'\n').toUtf8();
-    if (!QDir().mkpath(QFileInfo(m_userProfilesListFilePath).absolutePath()) ||
-        !listFile.open(QIODevice::WriteOnly) || listFile.write(text) != text.size() || !listFile.commit()) {
+    if (!saveUserList(m_profilesList + QStringList{target}, errorText)) {
         // An unlisted preset would never show; take it away again.
         QFile::remove(target);
-        return fail(QStringLiteral("Unable to save the preset list %1: %2")
-                        .arg(m_userProfilesListFilePath, listFile.errorString()));
+        return QString();
+    }
+    return target;
+}
+
+bool PresetManager::saveUserList(const QStringList& list, QString* errorText) {
+    QSaveFile listFile(m_userProfilesListFilePath);
+    const QByteArray text = list.isEmpty() ? QByteArray() : (list.join(u'\n') + u'\n').toUtf8();
+    if (!QDir().mkpath(QFileInfo(m_userProfilesListFilePath).absolutePath()) ||
+        !listFile.open(QIODevice::WriteOnly) || listFile.write(text) != text.size() || !listFile.commit()) {
+        if (errorText)
+            *errorText = QStringLiteral("Unable to save the preset list %1: %2")
+                             .arg(m_userProfilesListFilePath, listFile.errorString());
+        return false;
     }
     m_profilesList = list;
-    return target;
+    return true;
 }
 
 QString PresetManager::userProfilePath(const QString& name) const {
@@ -194,7 +202,8 @@ QString PresetManager::userProfilePath(const QString& name) const {
 
 std::optional<Preset> PresetManager::saveUserPreset(Preset profile, const QString& name, QString* errorText) {
     QString error;
-    if (writeProfileToFile(profile, userProfilePath(name), name, &error).isEmpty()) {
+    const QString path = writeProfileToFile(profile, userProfilePath(name), name, &error);
+    if (path.isEmpty()) {
         logException(QStringLiteral("AddPresetBtnClick"), error);
         logError(QStringLiteral("Error while saving the preset. ") + error);
         if (errorText)
@@ -203,6 +212,61 @@ std::optional<Preset> PresetManager::saveUserPreset(Preset profile, const QStrin
     }
     profile.title = name;
     profile.userPreset = true;
-    addPreset(profile);
+    addPreset(profile, path);
     return profile;
+}
+
+QString PresetManager::userPresetPath(int index, QString* errorText) const {
+    auto fail = [&](const QString& reason) {
+        if (errorText)
+            *errorText = reason;
+        return QString();
+    };
+    if (index < 0 || index >= m_presets.size())
+        return fail(QStringLiteral("There is no preset %1.").arg(index));
+    if (!m_presets.at(index).userPreset || m_presetPaths.at(index).isEmpty())
+        return fail(QStringLiteral("Built-in presets cannot be changed."));
+    return m_presetPaths.at(index);
+}
+
+bool PresetManager::removeUserPreset(int index, QString* errorText) {
+    const QString path = userPresetPath(index, errorText);
+    if (path.isEmpty())
+        return false;
+    // The list names files by any path; the file name is what finds them.
+    const QString name = QFileInfo(path).fileName();
+    QStringList list = m_profilesList;
+    list.removeIf([&](const QString& entry) { return fileNamePart(entry) == name; });
+    if (!saveUserList(list, errorText))
+        return false;
+    QFile file(path);
+    if (file.exists() && !file.remove())
+        logWarning(QStringLiteral("Unable to delete the preset file %1: %2").arg(path, file.errorString()));
+    for (qsizetype i = m_presets.size() - 1; i >= 0; --i) {
+        if (m_presetPaths.at(i) == path) {
+            m_presets.removeAt(i);
+            m_presetPaths.removeAt(i);
+        }
+    }
+    return true;
+}
+
+bool PresetManager::renameUserPreset(int index, const QString& title, QString* errorText) {
+    const QString path = userPresetPath(index, errorText);
+    if (path.isEmpty())
+        return false;
+    if (!QFileInfo(path).isFile()) {
+        if (errorText)
+            *errorText = QStringLiteral("The preset file %1 is gone.").arg(path);
+        return false;
+    }
+    IniStore ini(path);
+    ini.writeString(General, QStringLiteral("Title"), title);
+    if (!ini.save(errorText))
+        return false;
+    for (qsizetype i = 0; i < m_presets.size(); ++i) {
+        if (m_presetPaths.at(i) == path)
+            m_presets[i].title = title;
+    }
+    return true;
 }

@@ -24,7 +24,10 @@ public:
     const QStringList& profilesList() const { return m_profilesList; }
     QString userProfilesListFilePath() const { return m_userProfilesListFilePath; }
 
-    void addPreset(const Preset& profile);
+    // Appends a preset to the list; path is the file it came from or went to.
+    void addPreset(const Preset& profile, const QString& path = QString());
+    // The file a listed preset was read from or saved to; empty when not known.
+    QString presetFilePath(int index) const { return m_presetPaths.value(index); }
 
     // The preset in the file; missing keys take their defaults. No preset (and
     // the reason) when the file cannot be read or names no known format.
@@ -45,11 +48,23 @@ public:
     // The user folder's file for a preset name: unsafe characters become "_".
     QString userProfilePath(const QString& name) const;
 
+    // Deletes the user preset at the index of presets(): its file goes and its
+    // entries leave the user list file (made from the list in use when the user
+    // has none yet). Built-in presets are never changed. False with the reason.
+    bool removeUserPreset(int index, QString* errorText = nullptr);
+    // Gives the user preset at the index a new title, in its file and in the list.
+    bool renameUserPreset(int index, const QString& title, QString* errorText = nullptr);
+
 private:
+    bool saveUserList(const QStringList& list, QString* errorText);
+    // The user preset at the index, or an empty path and the reason.
+    QString userPresetPath(int index, QString* errorText) const;
+
     QString m_profilesFolderPath;
     QString m_userProfilesFolderPath;
     QString m_profilesListFilePath;
     QString m_userProfilesListFilePath;
     QStringList m_profilesList;
     QList<Preset> m_presets;
+    QStringList m_presetPaths; // beside m_presets
 };

@@ -136,3 +136,16 @@ QStringList fileTypeList(const QString& types) {
 QString preferredLanguage(const ProgramSettings& settings, const QStringList& languageCodes) {
     return languageCodes.value(settings.preferredLanguageIndex);
 }
+
+RunSettings runSettings(const ProgramSettings& settings, const AdvancedSettings& advanced) {
+    RunSettings run;
+    run.outputFolder = settings.outputFolder;
+    run.createFolderStruct = settings.createFolderStruct;
+    run.overwriteOption =
+        fromOrdinal<OverwriteOption>(qBound(0, settings.overwriteOption, ordinal(OverwriteOption::Skip)));
+    run.threadCount = qMax(1, settings.threadCount);
+    run.deleteUnfinished = settings.deleteUnfinished;
+    run.copyCoverArt = settings.copyCoverArt;
+    run.advancedSettings = advanced;
+    return run;
+}

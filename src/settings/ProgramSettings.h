@@ -57,6 +57,10 @@ ProgramSettings loadProgramSettings(const QString& path, int threadCountCeiling)
 // either goes to the log; false when the file could not be written.
 bool saveProgramSettings(const QString& path, const ProgramSettings& settings, QString* errorText = nullptr);
 
+// Where and how a run of the desktop program converts: the options of these
+// settings with the advanced settings; the encoding profile is the caller's.
+RunSettings runSettings(const ProgramSettings& settings, const AdvancedSettings& advanced);
+
 // Creates the folder with every missing parent; a failure is logged as an
 // error at the location and false comes back.
 bool ensureOutputFolder(const QString& folder, const QString& location);

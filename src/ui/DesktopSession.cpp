@@ -1,5 +1,6 @@
 #include "ui/DesktopSession.h"
 
+#include "settings/AdvancedSettingsFile.h"
 #include "settings/LanguageCodes.h"
 
 DesktopSession::DesktopSession(const ProgramPaths& paths)
@@ -16,6 +17,7 @@ DesktopSession::DesktopSession(const ProgramPaths& paths)
 void DesktopSession::loadSettings() {
     m_programSettings = loadProgramSettings(m_paths.settingsFilePath, machineThreadCountCeiling());
     m_mainSettings = loadMainSettings(m_paths.settingsFilePath, m_codecTable);
+    m_advancedSettings = loadAdvancedSettings(m_paths.advancedSettingsFilePath);
     m_adder.setLastOpenedDirectory(m_mainSettings.lastOpenedDirectory);
 }
 

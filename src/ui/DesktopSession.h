@@ -4,6 +4,7 @@
 #include "engine/FileAdder.h"
 #include "engine/FileListModel.h"
 #include "engine/LogModel.h"
+#include "model/AdvancedSettings.h"
 #include "model/CodecTable.h"
 #include "settings/MainSettings.h"
 #include "settings/ProgramSettings.h"
@@ -30,8 +31,11 @@ public:
     // What the main window keeps in settings.ini (last folder and filter, player
     // volume, codec panel, "When Done:").
     MainSettings& mainSettings() { return m_mainSettings; }
+    // advanced.ini: read at start-up so the stored values apply from the first
+    // run; the advanced settings window edits this object.
+    AdvancedSettings& advancedSettings() { return m_advancedSettings; }
 
-    // Reads settings.ini into both records.
+    // Reads settings.ini into both records, and advanced.ini.
     void loadSettings();
     // Writes the main window's keys; the other keys of the file stay.
     void saveMainSettings();
@@ -50,6 +54,7 @@ private:
     QStringList m_languageCodes;
     ProgramSettings m_programSettings;
     MainSettings m_mainSettings;
+    AdvancedSettings m_advancedSettings;
     FileListModel m_files;
     LogModel m_log;
     FileAdder m_adder;

@@ -1,12 +1,16 @@
 #include "ui/MainWindow.h"
 
 #include "ui/DesktopSession.h"
+#include "ui/EncodingColumn.h"
+#include "ui/EncodingPanel.h"
 #include "ui/FileActions.h"
 #include "ui/FileAddCommands.h"
 #include "ui/FileListView.h"
 #include "ui/ListEditCommands.h"
 #include "ui/LogWindow.h"
 #include "ui/PreviewPlayer.h"
+#include "ui/RunCommands.h"
+#include "ui/RunView.h"
 #include "ui/StartupShutdown.h"
 
 #include <QAction>
@@ -48,6 +52,10 @@ MainWindow::MainWindow(const ProgramPaths& paths, const QStringList& pathsToAdd,
     m_listEditing = new ListEditCommands(*this, *m_session);
     m_fileActions = new FileActions(*this, *m_session);
     m_lifecycle = new StartupShutdown(*this, *m_session, pathsToAdd);
+    m_encodingColumn = new EncodingColumn(*this, *m_session);
+    m_runView = new RunView(m_session->run(), this, windowTitle());
+    m_belowList->addWidget(m_runView);
+    m_runCommands = new RunCommands(*this, *m_session, m_encodingColumn->panel());
     m_player = new PreviewPlayer(*this, *m_session);
 
     // The menu bar's height belongs to the window frame on other desktops, so
@@ -60,6 +68,8 @@ MainWindow::MainWindow(const ProgramPaths& paths, const QStringList& pathsToAdd,
 MainWindow::~MainWindow() {
     // Children outlive the members; the ones that work on the session go before it.
     delete m_player;
+    delete m_runCommands;
+    delete m_encodingColumn;
     delete m_lifecycle;
     delete m_fileActions;
     delete m_listEditing;
@@ -71,6 +81,7 @@ void MainWindow::setDialogs(const Dialogs& dialogs) {
     m_dialogs = dialogs;
     m_adding->setDialogs(dialogs);
     m_fileActions->setDialogs(dialogs);
+    m_runCommands->setDialogs(dialogs);
     connect(m_actions.showLog, &QAction::triggered, this, [this] {
         if (!m_dialogs.log)
             return;
@@ -130,6 +141,7 @@ void MainWindow::createToolBar() {
     addFolderMenu->setAccessibleName(QStringLiteral("Add Folder Menu"));
     addFolderMenu->addActions({m_actions.addFolder, m_actions.addFolderWithSubFolders});
     auto* addFolderButton = new QToolButton(m_toolBar);
+    addFolderButton->setObjectName(QStringLiteral("addFolderButton"));
     addFolderButton->setText(QStringLiteral("Add Folder"));
     addFolderButton->setAccessibleName(QStringLiteral("Add Folder"));
     addFolderButton->setIcon(m_actions.addFolder->icon());

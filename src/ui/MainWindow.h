@@ -7,18 +7,22 @@
 #include <memory>
 
 class DesktopSession;
+class EncodingColumn;
 class FileActions;
 class FileAddCommands;
 class FileInfoDialog;
 class FileListView;
 class ListEditCommands;
 class LogWindow;
+class NotificationPopup;
 class PreviewPlayer;
 class ProgressDialog;
 class QLabel;
 class QMenu;
 class QToolBar;
 class QVBoxLayout;
+class RunCommands;
+class RunView;
 class StartupShutdown;
 class StreamSelectDialog;
 struct ProgramPaths;
@@ -37,6 +41,7 @@ public:
         LogWindow* log = nullptr;
         StreamSelectDialog* streamSelect = nullptr;
         FileInfoDialog* fileInfo = nullptr;
+        NotificationPopup* notification = nullptr;
     };
 
     // pathsToAdd: the program's arguments, added half a second after the window first shows.
@@ -73,6 +78,10 @@ public:
     FileAddCommands& adding() const { return *m_adding; }
     StartupShutdown& lifecycle() const { return *m_lifecycle; }
     PreviewPlayer& player() const { return *m_player; }
+    EncodingColumn& encodingColumn() const { return *m_encodingColumn; }
+    RunView* runView() const { return m_runView; }
+    // "Convert" and "Stop"; runActiveChanged tells when a run begins and ends.
+    RunCommands& runCommands() const { return *m_runCommands; }
 
 signals:
     // Start-up has finished after the window first showed: settings are loaded.
@@ -111,4 +120,7 @@ private:
     FileActions* m_fileActions = nullptr;
     StartupShutdown* m_lifecycle = nullptr;
     PreviewPlayer* m_player = nullptr;
+    EncodingColumn* m_encodingColumn = nullptr;
+    RunView* m_runView = nullptr;
+    RunCommands* m_runCommands = nullptr;
 };

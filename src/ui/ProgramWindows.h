@@ -3,6 +3,7 @@
 #include "ui/FileInfoDialog.h"
 #include "ui/LogWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/NotificationPopup.h"
 #include "ui/ProgressDialog.h"
 #include "ui/StreamSelectDialog.h"
 
@@ -20,6 +21,7 @@ public:
 
     MainWindow mainWindow;
     ProgressDialog progressDialog;
+    NotificationPopup notificationPopup;
     LogWindow logWindow;
     StreamSelectDialog streamSelectDialog;
     FileInfoDialog fileInfoDialog;

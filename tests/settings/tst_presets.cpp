@@ -261,6 +261,60 @@ private slots:
         QCOMPARE(restarted.presets()[0].userPreset, false);
     }
 
+    // The user's own presets can be renamed and deleted; built-in ones never.
+    // A deletion before the user had a list makes one from the list in use.
+    void renameAndRemoveUserPresets() {
+        QVERIFY(TestSupport::writeFile(m_builtIn + QStringLiteral("/one.prf"), "[General]\nTitle=One\n"));
+        QVERIFY(TestSupport::writeFile(m_builtIn + QStringLiteral("/profiles.dat"), "one.prf\n"));
+        {
+            PresetManager manager(m_builtIn, m_user);
+            manager.listPresets();
+            QVERIFY(manager.saveUserPreset(presetFile(OutputCodec::Mp3, {}), QStringLiteral("Loud")));
+            QVERIFY(manager.saveUserPreset(presetFile(OutputCodec::Mp3, {}), QStringLiteral("Soft")));
+            QCOMPARE(manager.presetFilePath(1), m_user + QStringLiteral("/Loud.prf"));
+
+            QString error;
+            QVERIFY(!manager.renameUserPreset(0, QStringLiteral("Mine now"), &error));
+            QCOMPARE(error, QStringLiteral("Built-in presets cannot be changed."));
+            QVERIFY(!manager.removeUserPreset(0, &error));
+            QVERIFY(!manager.removeUserPreset(7, &error));
+
+            QVERIFY(manager.renameUserPreset(1, QStringLiteral("Louder / still"), &error));
+            QVERIFY(manager.removeUserPreset(2, &error));
+            QCOMPARE(titles(manager.presets()),
+                     (QStringList{QStringLiteral("One"), QStringLiteral("Louder / still")}));
+            QVERIFY(!QFileInfo::exists(m_user + QStringLiteral("/Soft.prf")));
+            QVERIFY(QFileInfo::exists(m_builtIn + QStringLiteral("/one.prf")));
+        }
+        PresetManager restarted(m_builtIn, m_user);
+        restarted.listPresets();
+        QCOMPARE(titles(restarted.presets()),
+                 (QStringList{QStringLiteral("One"), QStringLiteral("Louder / still")}));
+        QVERIFY(restarted.removeUserPreset(1));
+        QCOMPARE(titles(restarted.presets()), QStringList{QStringLiteral("One")});
+
+        PresetManager again(m_builtIn, m_user);
+        again.listPresets();
+        QCOMPARE(titles(again.presets()), QStringList{QStringLiteral("One")});
+        QVERIFY(QDir(m_user).entryList({QStringLiteral("*.prf")}).isEmpty());
+    }
+
+    // A user file named by the built-in list (no user list yet): deleting it
+    // writes the user list without it, and the built-in list stays as it is.
+    void removingBeforeTheUserHasAList() {
+        QVERIFY(TestSupport::writeFile(m_builtIn + QStringLiteral("/one.prf"), "[General]\nTitle=One\n"));
+        QVERIFY(TestSupport::writeFile(m_user + QStringLiteral("/mine.prf"), "[General]\nTitle=Mine\n"));
+        QVERIFY(TestSupport::writeFile(m_builtIn + QStringLiteral("/profiles.dat"), "one.prf\nmine.prf\n"));
+        PresetManager manager(m_builtIn, m_user);
+        manager.listPresets();
+        QVERIFY(manager.presets().at(1).userPreset);
+        QVERIFY(manager.removeUserPreset(1));
+        QCOMPARE(TestSupport::readText(m_user + QStringLiteral("/profiles.dat")),
+                 QStringLiteral("one.prf\n"));
+        QCOMPARE(TestSupport::readText(m_builtIn + QStringLiteral("/profiles.dat")),
+                 QStringLiteral("one.prf\nmine.prf\n"));
+    }
+
     void builtInHidesUserFileOfTheSameName() {
         QVERIFY(
             TestSupport::writeFile(m_builtIn + QStringLiteral("/same.prf"), "[General]\nTitle=Built in\n"));

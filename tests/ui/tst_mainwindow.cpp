@@ -149,8 +149,9 @@ private slots:
         ProgramWindows windows(m_paths);
         windows.mainWindow.show();
         QVERIFY(QTest::qWaitForWindowExposed(&windows.mainWindow));
-        const QList<QWidget*> tops{&windows.mainWindow, &windows.progressDialog, &windows.logWindow,
-                                   &windows.streamSelectDialog, &windows.fileInfoDialog};
+        const QList<QWidget*> tops{&windows.mainWindow,     &windows.progressDialog,
+                                   &windows.logWindow,      &windows.streamSelectDialog,
+                                   &windows.fileInfoDialog, &windows.notificationPopup};
         for (QWidget* top : tops) {
             QList<QWidget*> controls = top->findChildren<QWidget*>();
             controls.prepend(top);
