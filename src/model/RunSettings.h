@@ -10,6 +10,11 @@
 // stored number: take the next free name "<name>_<n>", replace it, or skip the file.
 enum class OverwriteOption { NewFileName, Overwrite, Skip };
 
+// The overwrite options as the settings window lists them, by number.
+inline const QStringList OverwriteOptionTexts = {QStringLiteral("Create a new file name"),
+                                                 QStringLiteral("Overwrite the existing file"),
+                                                 QStringLiteral("Skip encoding")};
+
 // What one conversion run takes from the settings, copied when it starts. The
 // window fills it from its settings objects, velmo-convert from the stored
 // settings and its options.

@@ -26,12 +26,20 @@ public:
 namespace {
 
 // Text written by other programs may not be UTF-8 (a Latin-1 folder path);
-// reading it as Latin-1 keeps every byte as a character instead of losing it.
+// reading such a line as Latin-1 keeps every byte as a character instead of
+// losing it. Line by line, so that one stray byte does not turn the UTF-8
+// of every other key into Latin-1 (and a save into doubly encoded text).
 std::string asUtf8(const QByteArray& data) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(data);
-    if (utf8.hasError())
-        text = QString::fromLatin1(data);
+    QString text;
+    text.reserve(data.size());
+    const QList<QByteArray> lines = data.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString line = utf8.decode(lines[i]);
+        text += utf8.hasError() ? QString::fromLatin1(lines[i]) : line;
+        if (i + 1 < lines.size())
+            text += u'\n';
+    }
     // The parser stops at a NUL byte; junk after one must not hide the rest.
     text.remove(QChar(u'\0'));
     return text.toStdString();

@@ -153,6 +153,24 @@ private slots:
                  QStringLiteral("/home/Müller"));
     }
 
+    // One stray byte elsewhere in the file leaves the UTF-8 keys as they
+    // are, also through a save.
+    void strayByteSpoilsOnlyItsLine() {
+        const QString file = path(QStringLiteral("mixed.ini"));
+        QVERIFY(TestSupport::writeFile(file, QByteArray("[General]\nOutputFolder=/home/M\xC3\xBCller\n"
+                                                        "LastOpened=/srv/\xFC\n[Encode]\nCPU=\xFF\n")));
+        IniStore store(file);
+        QCOMPARE(store.readString(QStringLiteral("General"), QStringLiteral("OutputFolder")),
+                 QStringLiteral("/home/Müller"));
+        QCOMPARE(store.readString(QStringLiteral("General"), QStringLiteral("LastOpened")),
+                 QStringLiteral("/srv/ü"));
+        store.writeInteger(QStringLiteral("Encode"), QStringLiteral("CPU"), 2);
+        QVERIFY(store.save());
+        QVERIFY(TestSupport::readFile(file).contains("OutputFolder=/home/M\xC3\xBCller\n"));
+        QCOMPARE(IniStore(file).readString(QStringLiteral("General"), QStringLiteral("OutputFolder")),
+                 QStringLiteral("/home/Müller"));
+    }
+
     void writeKeepsEverythingElse() {
         const QString file = path(QStringLiteral("keep.ini"));
         QVERIFY(TestSupport::writeFile(
