@@ -3,13 +3,12 @@
 #include "model/Codecs.h"
 #include "settings/AdvancedSettingsFile.h"
 #include "ui/MessageBoxes.h"
+#include "ui/SettingsWindowLayout.h"
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -48,26 +47,12 @@ AdvancedSettingsDialog::AdvancedSettingsDialog(AdvancedSettings& settings, const
     tabs->addTab(general, QStringLiteral("General"));
     tabs->addTab(aac, QStringLiteral("Advanced Audio Coding"));
 
-    auto* reset = new QPushButton(QStringLiteral("Reset"));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    auto* saveButton = new QPushButton(QStringLiteral("Save"));
-    for (QPushButton* button : {reset, cancel, saveButton})
-        button->setAccessibleName(button->text());
-    connect(reset, &QPushButton::clicked, this, &AdvancedSettingsDialog::resetToDefaults);
-    connect(cancel, &QPushButton::clicked, this, &AdvancedSettingsDialog::reject);
-    connect(saveButton, &QPushButton::clicked, this, [this] {
-        save();
-        accept();
-    });
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(reset);
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(saveButton);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tabs);
-    layout->addLayout(buttons);
+    layOutSettingsWindow(
+        *this, tabs, [this] { resetToDefaults(); },
+        [this] {
+            save();
+            accept();
+        });
     showSettings(m_settings);
 }
 

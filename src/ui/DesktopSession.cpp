@@ -18,6 +18,7 @@ void DesktopSession::loadSettings() {
     m_programSettings = loadProgramSettings(m_paths.settingsFilePath, machineThreadCountCeiling());
     m_mainSettings = loadMainSettings(m_paths.settingsFilePath, m_codecTable);
     m_advancedSettings = loadAdvancedSettings(m_paths.advancedSettingsFilePath);
+    ensureOutputFolder(m_programSettings.outputFolder, QStringLiteral("TMainForm.LoadSettings"));
     m_adder.setLastOpenedDirectory(m_mainSettings.lastOpenedDirectory);
 }
 

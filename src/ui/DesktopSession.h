@@ -31,11 +31,12 @@ public:
     // What the main window keeps in settings.ini (last folder and filter, player
     // volume, codec panel, "When Done:").
     MainSettings& mainSettings() { return m_mainSettings; }
-    // advanced.ini: read at start-up so the stored values apply from the first
-    // run; the advanced settings window edits this object.
+    // advanced.ini's custom parameters and AAC extension; the advanced
+    // settings window edits this object, a run copies it when it starts.
     AdvancedSettings& advancedSettings() { return m_advancedSettings; }
 
-    // Reads settings.ini into both records, and advanced.ini.
+    // Reads settings.ini into both records and advanced.ini into its own, and
+    // makes the output folder when it is missing.
     void loadSettings();
     // Writes the main window's keys; the other keys of the file stay.
     void saveMainSettings();

@@ -6,11 +6,13 @@
 #include "ui/FileActions.h"
 #include "ui/FileAddCommands.h"
 #include "ui/FileListView.h"
+#include "ui/HelpActions.h"
 #include "ui/ListEditCommands.h"
 #include "ui/LogWindow.h"
 #include "ui/PreviewPlayer.h"
 #include "ui/RunCommands.h"
 #include "ui/RunView.h"
+#include "ui/SettingsCommands.h"
 #include "ui/StartupShutdown.h"
 
 #include <QAction>
@@ -57,6 +59,8 @@ MainWindow::MainWindow(const ProgramPaths& paths, const QStringList& pathsToAdd,
     m_belowList->addWidget(m_runView);
     m_runCommands = new RunCommands(*this, *m_session, m_encodingColumn->panel());
     m_player = new PreviewPlayer(*this, *m_session);
+    m_settingsCommands = new SettingsCommands(*this, *m_session);
+    m_help = new HelpActions(*this, *m_session);
 
     // The menu bar's height belongs to the window frame on other desktops, so
     // the list area keeps its size when the menu is added to the height.
@@ -70,6 +74,8 @@ MainWindow::~MainWindow() {
     delete m_player;
     delete m_runCommands;
     delete m_encodingColumn;
+    delete m_help;
+    delete m_settingsCommands;
     delete m_lifecycle;
     delete m_fileActions;
     delete m_listEditing;
@@ -82,6 +88,8 @@ void MainWindow::setDialogs(const Dialogs& dialogs) {
     m_adding->setDialogs(dialogs);
     m_fileActions->setDialogs(dialogs);
     m_runCommands->setDialogs(dialogs);
+    m_settingsCommands->setDialogs(dialogs);
+    m_help->setDialogs(dialogs);
     connect(m_actions.showLog, &QAction::triggered, this, [this] {
         if (!m_dialogs.log)
             return;

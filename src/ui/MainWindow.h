@@ -6,12 +6,15 @@
 #include <QStringList>
 #include <memory>
 
+class AboutDialog;
+class AdvancedSettingsDialog;
 class DesktopSession;
 class EncodingColumn;
 class FileActions;
 class FileAddCommands;
 class FileInfoDialog;
 class FileListView;
+class HelpActions;
 class ListEditCommands;
 class LogWindow;
 class NotificationPopup;
@@ -23,8 +26,11 @@ class QToolBar;
 class QVBoxLayout;
 class RunCommands;
 class RunView;
+class SettingsCommands;
+class SettingsDialog;
 class StartupShutdown;
 class StreamSelectDialog;
+class UpdateDialog;
 struct ProgramPaths;
 
 // The program's main window: the owner of the engine's session, the toolbar,
@@ -42,6 +48,10 @@ public:
         StreamSelectDialog* streamSelect = nullptr;
         FileInfoDialog* fileInfo = nullptr;
         NotificationPopup* notification = nullptr;
+        SettingsDialog* settings = nullptr;
+        AboutDialog* about = nullptr;
+        UpdateDialog* update = nullptr;
+        AdvancedSettingsDialog* advancedSettings = nullptr;
     };
 
     // pathsToAdd: the program's arguments, added half a second after the window first shows.
@@ -82,6 +92,8 @@ public:
     RunView* runView() const { return m_runView; }
     // "Convert" and "Stop"; runActiveChanged tells when a run begins and ends.
     RunCommands& runCommands() const { return *m_runCommands; }
+    SettingsCommands& settingsCommands() const { return *m_settingsCommands; }
+    HelpActions& help() const { return *m_help; }
 
 signals:
     // Start-up has finished after the window first showed: settings are loaded.
@@ -123,4 +135,6 @@ private:
     EncodingColumn* m_encodingColumn = nullptr;
     RunView* m_runView = nullptr;
     RunCommands* m_runCommands = nullptr;
+    SettingsCommands* m_settingsCommands = nullptr;
+    HelpActions* m_help = nullptr;
 };

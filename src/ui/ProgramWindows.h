@@ -1,11 +1,15 @@
 #pragma once
 
+#include "ui/AboutDialog.h"
+#include "ui/AdvancedSettingsDialog.h"
 #include "ui/FileInfoDialog.h"
 #include "ui/LogWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/NotificationPopup.h"
 #include "ui/ProgressDialog.h"
+#include "ui/SettingsDialog.h"
 #include "ui/StreamSelectDialog.h"
+#include "ui/UpdateDialog.h"
 
 #include <QStringList>
 
@@ -22,7 +26,11 @@ public:
     MainWindow mainWindow;
     ProgressDialog progressDialog;
     NotificationPopup notificationPopup;
+    SettingsDialog settingsDialog;
     LogWindow logWindow;
+    AboutDialog aboutDialog;
     StreamSelectDialog streamSelectDialog;
     FileInfoDialog fileInfoDialog;
+    UpdateDialog updateDialog;
+    AdvancedSettingsDialog advancedSettingsDialog;
 };

@@ -2,11 +2,11 @@
 
 #include "base/ProductLinks.h"
 #include "ui/MessageBoxes.h"
+#include "ui/SettingsWindowLayout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -53,28 +53,13 @@ SettingsDialog::SettingsDialog(ProgramSettings& settings, const QString& setting
     m_language->addItems(languageCodes);
     m_threadCount->setRange(1, m_threadCountCeiling);
 
-    auto* reset = new QPushButton(QStringLiteral("Reset"));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    auto* saveButton = new QPushButton(QStringLiteral("Save"));
-    saveButton->setDefault(true);
-    for (QPushButton* button : {reset, cancel, saveButton})
-        button->setAccessibleName(button->text());
-    connect(reset, &QPushButton::clicked, this, &SettingsDialog::resetToDefaults);
-    connect(cancel, &QPushButton::clicked, this, &SettingsDialog::reject);
-    connect(saveButton, &QPushButton::clicked, this, [this] {
-        m_changed = false;
-        save();
-        accept();
-    });
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(reset);
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(saveButton);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_tabs);
-    layout->addLayout(buttons);
+    layOutSettingsWindow(
+        *this, m_tabs, [this] { resetToDefaults(); },
+        [this] {
+            m_changed = false;
+            save();
+            accept();
+        });
 
     loadFromFile();
 }

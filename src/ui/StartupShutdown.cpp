@@ -50,8 +50,7 @@ void StartupShutdown::windowShown() {
     if (m_started)
         return;
     m_started = true;
-    const QString version = QStringLiteral("Velmo Audio Converter 1.1.0.") +
-                            fileVersionBuild(QApplication::applicationFilePath());
+    const QString version = programNameAndVersion();
     m_window.statusLabel()->setText(version);
     logInfo(QStringLiteral("Build: ") + version);
     m_session.loadSettings();

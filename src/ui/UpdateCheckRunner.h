@@ -4,9 +4,8 @@
 #include "update/UpdateCheck.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
-#include <QUrl>
+#include <memory>
 
 class QWidget;
 class UpdateDialog;
@@ -15,23 +14,26 @@ class UpdateDialog;
 // background and says nothing unless a new version is out; the check the
 // user asks for shows the progress dialog (through the busy signals, with
 // "Abort") and reports "You have the latest version." when nothing is new.
-// A new version opens the "New Version" window.
+// A new version opens the "New Version" window. Each check reads the service
+// address from advanced.ini anew.
 class UpdateCheckRunner : public QObject {
     Q_OBJECT
 public:
-    UpdateCheckRunner(QWidget* window, const QUrl& documentUrl, DownloadOptions options = {});
+    UpdateCheckRunner(UpdateDialog& dialog, const QString& advancedSettingsPath, QWidget* window);
     ~UpdateCheckRunner() override;
+
+    // For the checks from now on (a test trusts its own certificate).
+    void setDownloadOptions(const DownloadOptions& options) { m_options = options; }
 
     // Half a second from now, once per program run.
     void checkAfterStart();
     // At once, reporting; a check that runs already is started again.
     void checkNow();
-    bool isRunning() const { return m_check.isRunning(); }
+    bool isRunning() const { return m_check && m_check->isRunning(); }
 
-    UpdateDialog* updateDialog() const { return m_dialog; }
-
-    // The wait for the answer ends; nothing is reported.
-    void abort();
+    // "Abort" of the progress dialog: the check the user waits for ends
+    // without a report. The silent check after start goes on.
+    void abortWait();
 
 signals:
     void busyStarted(const QString& stateText, bool abortable, const QString& message);
@@ -42,9 +44,11 @@ private:
     void finished(const UpdateDocument& result);
     void endBusy();
 
+    UpdateDialog& m_dialog;
+    QString m_advancedSettingsPath;
     QWidget* m_window;
-    UpdateCheck m_check;
-    UpdateDialog* m_dialog;
+    DownloadOptions m_options;
+    std::unique_ptr<UpdateCheck> m_check;
     QTimer m_startDelay;
     bool m_startCheckDone = false;
     bool m_reportLatest = false;

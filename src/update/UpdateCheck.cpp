@@ -3,14 +3,14 @@
 #include "base/Log.h"
 #include "base/ProgramVersion.h"
 
-UpdateCheck::UpdateCheck(const QUrl& documentUrl, DownloadOptions options, QObject* parent)
-    : QObject(parent), m_documentUrl(documentUrl), m_downloader(std::move(options)) {
+UpdateCheck::UpdateCheck(DownloadOptions options, QObject* parent)
+    : QObject(parent), m_downloader(std::move(options)) {
     connect(&m_downloader, &Downloader::finished, this, &UpdateCheck::downloaded);
 }
 
-void UpdateCheck::start() {
+void UpdateCheck::start(const QUrl& documentUrl) {
     logInfo(QStringLiteral("Checking update..."));
-    m_downloader.get(m_documentUrl);
+    m_downloader.get(documentUrl);
 }
 
 void UpdateCheck::abort() {

@@ -13,9 +13,10 @@
 class UpdateCheck : public QObject {
     Q_OBJECT
 public:
-    explicit UpdateCheck(const QUrl& documentUrl, DownloadOptions options = {}, QObject* parent = nullptr);
+    explicit UpdateCheck(DownloadOptions options = {}, QObject* parent = nullptr);
 
-    void start();
+    // documentUrl: see updateDocumentUrl().
+    void start(const QUrl& documentUrl);
     // Ends a running check without a result; finished is not emitted.
     void abort();
     bool isRunning() const { return m_downloader.isRunning(); }
@@ -26,6 +27,5 @@ signals:
 private:
     void downloaded(const QByteArray& body, bool ok);
 
-    QUrl m_documentUrl;
     Downloader m_downloader;
 };

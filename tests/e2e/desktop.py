@@ -38,6 +38,15 @@ def make_tone(path, seconds, frequency=440, extra=()):
                     f"sine=frequency={frequency}:duration={seconds}", *extra, path], check=True)
 
 
+def keep_update_check_local(data_folder):
+    """Points the update check after start-up at a closed local port: a test never goes online."""
+    os.makedirs(data_folder, exist_ok=True)
+    path = os.path.join(data_folder, "advanced.ini")
+    if not os.path.exists(path):
+        with open(path, "w", encoding="utf-8") as ini:
+            ini.write("[update]\nurl=https://127.0.0.1:1\n")
+
+
 class Program:
     """The real velmo-audio-converter, started with its own settings folder."""
 
@@ -45,6 +54,7 @@ class Program:
         self.home = home or tempfile.mkdtemp(prefix="velmo-e2e-")
         runtime = os.path.join(self.home, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
+        keep_update_check_local(os.path.join(self.home, "config", "VelmoAudio"))
         env = dict(os.environ,
                    QT_QPA_PLATFORM="xcb",
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",

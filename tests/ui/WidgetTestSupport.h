@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -31,6 +32,10 @@ inline ProgramPaths preparedPaths(const QString& home) {
     QString error;
     if (!StartupShutdown::prepareProgram(paths, error))
         qFatal("start-up failed: %s", qPrintable(error));
+    // The update check after start-up asks a closed local port: a test never goes online.
+    QFile advanced(paths.advancedSettingsFilePath);
+    if (!advanced.exists() && advanced.open(QIODevice::WriteOnly))
+        advanced.write("[update]\nurl=https://127.0.0.1:1\n");
     return paths;
 }
 

@@ -1,23 +1,23 @@
-#include "base/Log.h"
 #include "base/ProductLinks.h"
 #include "base/ProgramVersion.h"
-#include "ui/AboutDialog.h"
+#include "ui/DesktopSession.h"
 #include "ui/HelpActions.h"
+#include "ui/ProgramWindows.h"
 #include "ui/UpdateCheckRunner.h"
-#include "ui/UpdateDialog.h"
 
 #include "LocalHttpsServer.h"
 #include "MessageBoxAnswerer.h"
 #include "TestSupport.h"
+#include "WidgetTestSupport.h"
 
 #include <QAction>
 #include <QDesktopServices>
 #include <QLabel>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QUrlQuery>
 #include <QtTest>
 
 // Takes the addresses the program hands to the web browser or mail program.
@@ -65,21 +65,26 @@ class TestHelpActions : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir m_home;
+    ProgramPaths m_paths;
     std::optional<TestCertificate> m_certificate;
     UrlCatcher m_urls;
 
-    // A window with the Help menu whose update check asks the server and
-    // trusts the test's certificate only.
-    struct Window {
-        QMainWindow window;
+    // The program's windows, their update check pointed at `service` and
+    // trusting the test's certificate only.
+    struct Program {
+        ProgramWindows windows;
+        MainWindow& window;
         UpdateCheckRunner* updateCheck;
-        HelpActions* help;
-        Window(const QUrl& documentUrl, const DownloadOptions& options) {
-            updateCheck = new UpdateCheckRunner(&window, documentUrl, options);
-            help = new HelpActions(&window, updateCheck);
-            help->addTo(window.menuBar()->addMenu(QStringLiteral("Help")));
+        Program(const ProgramPaths& paths, const QUrl& service, const DownloadOptions& options)
+            : windows(paths), window(windows.mainWindow), updateCheck(window.help().updateCheck()) {
+            TestSupport::writeFile(paths.advancedSettingsFilePath,
+                                   "[update]\nurl=" + service.toString().toUtf8() + "\n");
+            updateCheck->setDownloadOptions(options);
+        }
+        void show() {
             window.show();
             window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
         }
     };
 
@@ -94,63 +99,77 @@ private:
         return [json](const LocalHttpsServer::Request&) { return LocalHttpsServer::json(json); };
     }
 
+    // Whether the check after start-up runs is a stored setting.
+    void setCheckAtStart(bool on) {
+        QVERIFY(TestSupport::writeFile(m_paths.settingsFilePath,
+                                       QByteArray("[Update]\nActive=") + (on ? "1" : "0") + "\n"));
+    }
+
+    static QUrl closedPort() { return QUrl(QStringLiteral("https://127.0.0.1:1")); }
+
 private slots:
     void initTestCase() {
         QVERIFY(m_home.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
-        configureProgramLog(m_home.filePath(QStringLiteral("log")));
+        m_paths = WidgetTestSupport::preparedPaths(m_home.path());
         m_certificate = makeTestCertificate(m_home.path(), QStringLiteral("server"));
         QVERIFY2(m_certificate, "openssl could not make a certificate");
     }
 
-    void init() { m_urls.opened.clear(); }
+    void init() {
+        m_urls.opened.clear();
+        setCheckAtStart(false);
+    }
 
-    void menuAndShortcuts() {
-        Window w(QUrl(QStringLiteral("https://127.0.0.1:1/version/latest/2")), options());
-        QVERIFY(QTest::qWaitForWindowActive(&w.window));
-        QStringList items;
-        const QList<QAction*> actions = w.window.menuBar()->actions().constFirst()->menu()->actions();
-        for (const QAction* action : actions)
-            items.append(action->text() + u' ' + action->shortcut().toString());
-        QCOMPARE(items, (QStringList{QStringLiteral("Donate Ctrl+D"),
-                                     QStringLiteral("Send mail to developers Ctrl+M"),
-                                     QStringLiteral("Check for updates... "), QStringLiteral("Change log "),
-                                     QStringLiteral("About F1")}));
-
-        QTest::keyClick(&w.window, Qt::Key_D, Qt::ControlModifier);
+    void donateAndMail() {
+        Program program(m_paths, closedPort(), options());
+        program.show();
+        QTest::keyClick(&program.window, Qt::Key_D, Qt::ControlModifier);
         QCOMPARE(m_urls.opened, QList<QUrl>{QUrl(ProductLinks::donatePage())});
-
-        QTest::keyClick(&w.window, Qt::Key_M, Qt::ControlModifier);
+        auto* donateButton = program.window.toolBar()->widgetForAction(program.window.actions().donate);
+        QTest::mouseClick(donateButton, Qt::LeftButton);
         QCOMPARE(m_urls.opened.size(), 2);
-        const QString version = programNameAndVersion();
-        QVERIFY(version.startsWith(QStringLiteral("Velmo Audio Converter 1.1.0.")));
-        QString encodedVersion = version;
-        encodedVersion.replace(u' ', QStringLiteral("%20"));
-        QCOMPARE(m_urls.opened.at(1).toString(QUrl::FullyEncoded),
+        QCOMPARE(m_urls.opened.at(1), QUrl(ProductLinks::donatePage()));
+
+        QTest::keyClick(&program.window, Qt::Key_M, Qt::ControlModifier);
+        QCOMPARE(m_urls.opened.size(), 3);
+        const QString version = program.window.versionText();
+        QCOMPARE(version, QStringLiteral("Velmo Audio Converter 1.1.0." VELMO_BUILD_NUMBER));
+        const QString encodedVersion = QString(version).replace(u' ', QStringLiteral("%20"));
+        QCOMPARE(m_urls.opened.at(2).toString(QUrl::FullyEncoded),
                  QStringLiteral("mailto:") + ProductLinks::contactMailAddress() +
                      QStringLiteral("?subject=") + encodedVersion + QStringLiteral("&body=") +
                      encodedVersion +
                      QStringLiteral("%0D%0ABugs:%20%0D%0A%0D%0A%0D%0ASuggestions:%20%0D%0A%0D%0A%0D%0A"));
-        QCOMPARE(m_urls.opened.at(1), HelpActions::developerMailUrl());
+    }
+
+    // Characters a mail link gives a meaning to stay text of the subject.
+    void mailLinkEncodesItsText() {
+        const QUrl url = HelpActions::developerMailUrl(QStringLiteral("Velmo & Co 1.1.0.7?x=1#2"));
+        QCOMPARE(QUrlQuery(url).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
+                 QStringLiteral("Velmo & Co 1.1.0.7?x=1#2"));
+        QVERIFY(QUrlQuery(url)
+                    .queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded)
+                    .startsWith(QStringLiteral("Velmo & Co 1.1.0.7?x=1#2\r\nBugs: \r\n")));
     }
 
     void aboutBox() {
-        Window w(QUrl(QStringLiteral("https://127.0.0.1:1/version/latest/2")), options());
-        QVERIFY(QTest::qWaitForWindowActive(&w.window));
-        QTest::keyClick(&w.window, Qt::Key_F1);
-        AboutDialog* about = w.help->aboutDialog();
-        QTRY_VERIFY(about->isVisible());
-        QCOMPARE(about->windowTitle(), QStringLiteral("About"));
-        QCOMPARE(about->findChild<QLabel*>(QStringLiteral("version"))->text(), programNameAndVersion());
-        QVERIFY(about->findChild<QLabel*>(QStringLiteral("notice"))
-                    ->text()
-                    .contains(QStringLiteral("2017-%1").arg(QDate::currentDate().year())));
+        Program program(m_paths, closedPort(), options());
+        program.show();
+        AboutDialog& about = program.windows.aboutDialog;
+        QTest::keyClick(&program.window, Qt::Key_F1);
+        QTRY_VERIFY(about.isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), &about); // the main window waits
+        QCOMPARE(about.windowTitle(), QStringLiteral("About"));
+        QCOMPARE(about.findChild<QLabel*>(QStringLiteral("version"))->text(), program.window.versionText());
+        const QString notice = about.findChild<QLabel*>(QStringLiteral("notice"))->text();
+        QVERIFY2(notice.contains(QStringLiteral("2017-%1").arg(QDate::currentDate().year())),
+                 qPrintable(notice));
         QVERIFY(AboutDialog::notice(2017).contains(QStringLiteral("2017 ")));
         QVERIFY(!AboutDialog::notice(2017).contains(u'-'));
         QVERIFY(AboutDialog::notice(2018).contains(QStringLiteral("2017-2018")));
 
         QLabel* homepage = nullptr;
-        for (QLabel* label : about->findChildren<QLabel*>()) {
+        for (QLabel* label : about.findChildren<QLabel*>()) {
             if (label->accessibleName() == QStringLiteral("Homepage"))
                 homepage = label;
         }
@@ -158,29 +177,29 @@ private slots:
         emit homepage->linkActivated(QStringLiteral("home"));
         QCOMPARE(m_urls.opened, QList<QUrl>{QUrl(ProductLinks::homePage())});
 
-        QTest::keyClick(about, Qt::Key_Escape);
-        QVERIFY(!about->isVisible());
-        QTest::keyClick(&w.window, Qt::Key_F1);
-        QTRY_VERIFY(about->isVisible());
-        QTest::mouseClick(button(about, QStringLiteral("Close")), Qt::LeftButton);
-        QVERIFY(!about->isVisible());
+        QTest::keyClick(&about, Qt::Key_Escape);
+        QVERIFY(!about.isVisible());
+        QTest::keyClick(&program.window, Qt::Key_F1);
+        QTRY_VERIFY(about.isVisible());
+        QTest::mouseClick(button(&about, QStringLiteral("Close")), Qt::LeftButton);
+        QVERIFY(!about.isVisible());
     }
 
-    void changeLogBesideTheProgram() {
-        Window w(QUrl(QStringLiteral("https://127.0.0.1:1/version/latest/2")), options());
+    void changeLog() {
+        Program program(m_paths, closedPort(), options());
         const QString beside = TestSupport::programDir() + QStringLiteral("/changelog.txt");
         QVERIFY2(QFileInfo::exists(beside), "the build puts changelog.txt beside the program");
-        w.help->changeLogAction()->trigger();
+        program.window.actions().changeLog->trigger();
         QCOMPARE(m_urls.opened, QList<QUrl>{QUrl::fromLocalFile(beside)});
 
         m_urls.opened.clear();
-        w.help->setChangeLogPath(m_home.filePath(QStringLiteral("missing/changelog.txt")));
-        w.help->changeLogAction()->trigger();
+        program.window.help().setChangeLogPath(m_home.filePath(QStringLiteral("missing/changelog.txt")));
+        program.window.actions().changeLog->trigger();
         QVERIFY(m_urls.opened.isEmpty());
         QVERIFY(!anyMessageBoxVisible());
     }
 
-    // "Check for updates..." shows the progress dialog and reports what it found.
+    // "Check for updates..." shows the progress dialog and says when nothing is new.
     void manualCheckFindsNothingNew_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("same version, trailing line break")
@@ -193,19 +212,21 @@ private slots:
         LocalHttpsServer server(*m_certificate);
         QVERIFY(server.listen());
         server.setHandler(answer(body));
-        Window w(server.url(QStringLiteral("/version/latest/2")), options());
-        QSignalSpy busyStarted(w.updateCheck, &UpdateCheckRunner::busyStarted);
-        QSignalSpy busyEnded(w.updateCheck, &UpdateCheckRunner::busyEnded);
+        Program program(m_paths, server.url(), options());
+        program.show();
         MessageBoxAnswerer answerer(QMessageBox::Ok);
-        w.help->checkForUpdatesAction()->trigger();
-        QCOMPARE(busyStarted.size(), 1);
-        QCOMPARE(busyStarted.at(0).at(0).toString(), QStringLiteral("Checking program update..."));
-        QCOMPARE(busyStarted.at(0).at(1).toBool(), true);
+        program.window.actions().checkForUpdates->trigger();
+        ProgressDialog& progress = program.windows.progressDialog;
+        QVERIFY(progress.isVisible());
+        QCOMPARE(progress.stateText(), QStringLiteral("Checking program update..."));
+        QVERIFY(progress.isAbortEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(answerer.texts, QStringList{QStringLiteral("You have the latest version.")},
                                   15000);
         QCOMPARE(answerer.captions, QStringList{QStringLiteral("Info")});
-        QCOMPARE(busyEnded.size(), 1);
-        QVERIFY(!w.updateCheck->updateDialog()->isVisible());
+        QVERIFY(!progress.isVisible());
+        QVERIFY(!program.windows.updateDialog.isVisible());
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().constFirst().path, QByteArray("/version/latest/2"));
     }
 
     void startCheckFindsANewVersion_data() {
@@ -218,8 +239,8 @@ private slots:
         QTest::newRow("no link") << QByteArray() << QUrl(ProductLinks::webSite());
     }
 
-    // The check after start says nothing while it runs and shows the "New
-    // Version" window when the service names another version.
+    // Half a second after the window first shows, a check runs in the
+    // background; a version other than ours opens "New Version".
     void startCheckFindsANewVersion() {
         QFETCH(QByteArray, link);
         QFETCH(QUrl, opened);
@@ -229,29 +250,42 @@ private slots:
             answer("{\"VersionStr\": \"1.0.9\", \"ChangeLog\": \"<h3>Fixes</h3><ul><li>Opus</li></ul>\", "
                    "\"DownloadLink\": \"" +
                    link + "\"}"));
-        Window w(server.url(QStringLiteral("/version/latest/2")), options());
-        QSignalSpy busyStarted(w.updateCheck, &UpdateCheckRunner::busyStarted);
-        w.updateCheck->checkAfterStart();
-        UpdateDialog* dialog = w.updateCheck->updateDialog();
-        QVERIFY(!dialog->isVisible());
+        setCheckAtStart(true);
+        Program program(m_paths, server.url(), options());
+        QSignalSpy busyStarted(program.updateCheck, &UpdateCheckRunner::busyStarted);
+        program.show();
+        UpdateDialog& dialog = program.windows.updateDialog;
         QTest::qWait(200);
         QVERIFY(server.requests().isEmpty()); // half a second after start, not at once
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isVisible(), 15000);
         QVERIFY(busyStarted.isEmpty());
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("New Version"));
-        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("version"))->text(),
+        QVERIFY(!program.windows.progressDialog.isVisible());
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("New Version"));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("version"))->text(),
                  QStringLiteral("There is a new version: 1.0.9 (Your current version is %1)")
                      .arg(releaseVersion()));
-        QVERIFY(dialog->findChild<QTextBrowser*>()->toPlainText().contains(QStringLiteral("Opus")));
+        QVERIFY(dialog.findChild<QTextBrowser*>()->toPlainText().contains(QStringLiteral("Opus")));
 
-        QTest::mouseClick(button(dialog, QStringLiteral("Download")), Qt::LeftButton);
+        QTest::mouseClick(button(&dialog, QStringLiteral("Download")), Qt::LeftButton);
         QCOMPARE(m_urls.opened, QList<QUrl>{opened});
-        QVERIFY(!dialog->isVisible());
+        QVERIFY(!dialog.isVisible());
 
         // Once per program run.
-        w.updateCheck->checkAfterStart();
-        QTest::qWait(700);
+        program.window.hide();
+        program.show();
+        QTest::qWait(800);
         QCOMPARE(server.requests().size(), 1);
+    }
+
+    void startCheckFollowsTheSetting() {
+        LocalHttpsServer server(*m_certificate);
+        QVERIFY(server.listen());
+        server.setHandler(answer(R"({"VersionStr": "1.0.9"})"));
+        Program program(m_paths, server.url(), options());
+        program.show();
+        QTest::qWait(1000);
+        QVERIFY(server.requests().isEmpty());
+        QVERIFY(!program.windows.updateDialog.isVisible());
     }
 
     void startCheckIsSilent_data() {
@@ -270,17 +304,18 @@ private slots:
                 return LocalHttpsServer::json("{\"VersionStr\": \"" + releaseVersion().toUtf8() + "\"}");
             return {500, "no", {}};
         });
-        QUrl url = server.url(QStringLiteral("/version/latest/2"));
-        if (scenario == 2)
-            url.setPort(1);
-        Window w(url, options());
+        setCheckAtStart(true);
+        Program program(m_paths, scenario == 2 ? closedPort() : server.url(), options());
         MessageBoxAnswerer answerer(QMessageBox::Ok);
-        w.updateCheck->checkAfterStart();
-        QTRY_VERIFY(w.updateCheck->isRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(!w.updateCheck->isRunning(), 15000);
+        program.show();
+        QTRY_VERIFY(program.updateCheck->isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!program.updateCheck->isRunning(), 15000);
         QTest::qWait(100);
         QVERIFY(answerer.captions.isEmpty());
-        QVERIFY(!w.updateCheck->updateDialog()->isVisible());
+        QVERIFY(!program.windows.updateDialog.isVisible());
+        QVERIFY(!program.windows.progressDialog.isVisible());
+        if (scenario == 1)
+            QCOMPARE(server.requests().size(), 3);
     }
 
     void abortEndsTheWait() {
@@ -291,14 +326,16 @@ private slots:
         });
         DownloadOptions slow = options();
         slow.timeoutMs = 10000;
-        Window w(server.url(QStringLiteral("/version/latest/2")), slow);
-        QSignalSpy busyEnded(w.updateCheck, &UpdateCheckRunner::busyEnded);
+        Program program(m_paths, server.url(), slow);
+        program.show();
         MessageBoxAnswerer answerer(QMessageBox::Ok);
-        w.help->checkForUpdatesAction()->trigger();
+        program.window.actions().checkForUpdates->trigger();
+        ProgressDialog& progress = program.windows.progressDialog;
         QTRY_COMPARE(server.requests().size(), 1);
-        w.updateCheck->abort();
-        QCOMPARE(busyEnded.size(), 1);
-        QVERIFY(!w.updateCheck->isRunning());
+        QTest::mouseClick(button(&progress, QStringLiteral("Abort")), Qt::LeftButton);
+        QVERIFY(!progress.isVisible());
+        QVERIFY(!program.updateCheck->isRunning());
+        QVERIFY(program.window.isEnabled() || QApplication::activeModalWidget() == nullptr);
         QTest::qWait(200);
         QVERIFY(answerer.captions.isEmpty());
     }

@@ -3,10 +3,14 @@
 #include "settings/IniStore.h"
 #include "settings/ProgramSettings.h"
 #include "ui/AdvancedSettingsDialog.h"
+#include "ui/DesktopSession.h"
+#include "ui/ProgramWindows.h"
+#include "ui/SettingsCommands.h"
 #include "ui/SettingsDialog.h"
 
 #include "MessageBoxAnswerer.h"
 #include "TestSupport.h"
+#include "WidgetTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +21,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QtTest>
 
 namespace {
@@ -298,6 +303,53 @@ private slots:
         QVERIFY(answerer.texts.constFirst().startsWith(QStringLiteral("Unable to save the settings to ")));
         QVERIFY(!dialog.isVisible());
         QCOMPARE(settings.overwriteOption, 2);
+    }
+
+    // The windows as the program opens them: the main window waits while they
+    // are open, shares their settings objects, and takes the "After Encode:"
+    // choice into its "When Done:".
+    void openedFromTheMainWindow() {
+        QTemporaryDir home;
+        const ProgramPaths paths = WidgetTestSupport::preparedPaths(home.path());
+        ProgramWindows windows(paths);
+        MainWindow& window = windows.mainWindow;
+        DesktopSession& session = window.session();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        // First start: the output folder exists once the settings are loaded.
+        QVERIFY(QFileInfo(session.programSettings().outputFolder).isDir());
+
+        QSignalSpy whenDone(&window.settingsCommands(), &SettingsCommands::postEncodeActionChosen);
+        QTest::mouseClick(window.toolBar()->widgetForAction(window.actions().settings), Qt::LeftButton);
+        SettingsDialog& settings = windows.settingsDialog;
+        QTRY_VERIFY(settings.isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), &settings);
+        control<QSpinBox>(&settings, QStringLiteral("Thread Count"))->setValue(1);
+        QCOMPARE(session.programSettings().threadCount, 1); // in effect before it is saved
+        control<QComboBox>(&settings, QStringLiteral("After Encode"))->setCurrentIndex(3);
+        QTest::mouseClick(button(&settings, QStringLiteral("Save")), Qt::LeftButton);
+        QVERIFY(!settings.isVisible());
+        QCOMPARE(whenDone.size(), 1);
+        QCOMPARE(whenDone.at(0).at(0).toInt(), int(PostEncodeAction::ShutdownPc));
+        QCOMPARE(session.mainSettings().postEncodeAction, int(PostEncodeAction::ShutdownPc));
+
+        QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(settings.isVisible());
+        settings.reject();
+
+        window.settingsCommands().showAdvancedSettings();
+        AdvancedSettingsDialog& advanced = windows.advancedSettingsDialog;
+        QTRY_VERIFY(advanced.isVisible());
+        QCOMPARE(QApplication::activeModalWidget(), &advanced);
+        control<QPlainTextEdit>(&advanced, QStringLiteral("Custom ffmpeg parameters"))
+            ->setPlainText(QStringLiteral("-ac 1"));
+        QCOMPARE(session.advancedSettings().customFFmpegParams, QStringLiteral("-ac 1"));
+        advanced.reject();
+
+        window.close();
+        QCOMPARE(loadProgramSettings(paths.settingsFilePath, 8).postEncodeAction,
+                 int(PostEncodeAction::ShutdownPc));
+        QCOMPARE(loadProgramSettings(paths.settingsFilePath, 8).threadCount, 1);
     }
 
     void advancedEditsAreLiveAndCancelKeepsThem() {

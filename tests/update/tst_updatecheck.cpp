@@ -33,9 +33,9 @@ private:
 
     // Runs one check against the server and returns what it found.
     UpdateDocument check(LocalHttpsServer& server, const DownloadOptions& options) {
-        UpdateCheck check(server.url(QStringLiteral("/version/latest/2")), options);
+        UpdateCheck check(options);
         QSignalSpy finished(&check, &UpdateCheck::finished);
-        check.start();
+        check.start(server.url(QStringLiteral("/version/latest/2")));
         if (!finished.wait(20000))
             qWarning("the check did not end");
         return finished.value(0).value(0).value<UpdateDocument>();
@@ -289,9 +289,9 @@ private slots:
         });
         DownloadOptions slow = options();
         slow.timeoutMs = 10000;
-        UpdateCheck check(server.url(QStringLiteral("/version/latest/2")), slow);
+        UpdateCheck check(slow);
         QSignalSpy finished(&check, &UpdateCheck::finished);
-        check.start();
+        check.start(server.url(QStringLiteral("/version/latest/2")));
         QTRY_COMPARE(server.requests().size(), 1);
         QVERIFY(check.isRunning());
         check.abort();
