@@ -62,6 +62,14 @@ MainWindow::MainWindow(const ProgramPaths& paths, const QStringList& pathsToAdd,
     m_settingsCommands = new SettingsCommands(*this, *m_session);
     m_help = new HelpActions(*this, *m_session);
 
+    // The settings window's "After Encode:" is shown by "When Done:", which the
+    // window saves from; the panel's button opens the advanced settings.
+    EncodingPanel& panel = m_encodingColumn->panel();
+    connect(m_settingsCommands, &SettingsCommands::postEncodeActionChosen, &panel,
+            [&panel](int action) { panel.setPostEncodeAction(PostEncodeAction(action)); });
+    connect(&panel, &EncodingPanel::advancedSettingsRequested, m_settingsCommands,
+            &SettingsCommands::showAdvancedSettings);
+
     // The menu bar's height belongs to the window frame on other desktops, so
     // the list area keeps its size when the menu is added to the height.
     resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
@@ -71,11 +79,11 @@ MainWindow::MainWindow(const ProgramPaths& paths, const QStringList& pathsToAdd,
 
 MainWindow::~MainWindow() {
     // Children outlive the members; the ones that work on the session go before it.
+    delete m_help;
+    delete m_settingsCommands;
     delete m_player;
     delete m_runCommands;
     delete m_encodingColumn;
-    delete m_help;
-    delete m_settingsCommands;
     delete m_lifecycle;
     delete m_fileActions;
     delete m_listEditing;
