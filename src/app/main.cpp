@@ -5,6 +5,7 @@
 #include "ui/StartupShutdown.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 
 int main(int argc, char* argv[]) {
@@ -12,6 +13,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Velmo Audio Converter"));
     QApplication::setApplicationVersion(QStringLiteral(VELMO_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("velmo-audio-converter"));
+    // Installed, the icon theme has the program's icon; the build tree runs without one.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("velmo-audio-converter")));
 
     ProgramPaths paths;
     QString fatalError;

@@ -23,12 +23,32 @@ QString userProfilesFolder() {
     return QDir(dataFolder()).filePath(QStringLiteral("Profiles"));
 }
 
+namespace {
+
+// The folder the installation puts at the way given from bin/ (compiled in), when
+// the program runs installed; in the build tree, the executable's folder.
+QString folderFromBin(const char* wayFromBin) {
+    const QString binFolder = QCoreApplication::applicationDirPath();
+    const auto follow = [&](const char* way) {
+        return QDir::cleanPath(binFolder + u'/' + QString::fromUtf8(way));
+    };
+    if (!QFileInfo(follow(VELMO_PROGRAM_FOLDER_FROM_BIN)).isDir())
+        return binFolder;
+    return follow(wayFromBin);
+}
+
+} // namespace
+
 QString programFolder() {
-    return QCoreApplication::applicationDirPath();
+    return folderFromBin(VELMO_PROGRAM_FOLDER_FROM_BIN);
+}
+
+QString toolFolder() {
+    return folderFromBin(VELMO_TOOL_FOLDER_FROM_BIN);
 }
 
 QString coverstampPath() {
-    return QDir(programFolder()).filePath(QStringLiteral("coverstamp"));
+    return QDir(toolFolder()).filePath(QStringLiteral("coverstamp"));
 }
 
 namespace {
@@ -85,7 +105,7 @@ QString bundledToolSubFolder() {
 }
 
 QString findTool(const QString& name) {
-    const QString bundled = QDir(programFolder()).filePath(bundledToolSubFolder() + name);
+    const QString bundled = QDir(toolFolder()).filePath(bundledToolSubFolder() + name);
     const QFileInfo info(bundled);
     if (info.isFile() && info.isExecutable())
         return bundled;

@@ -218,7 +218,7 @@ int main(int argc, char* argv[]) {
     if (paths.ffmpegPath.isEmpty() && !options.dryRun) {
         printError(
             QStringLiteral("ffmpeg was not found: install it (Debian: apt install ffmpeg) or put it in ") +
-            paths.programFolder + u'/' + paths.toolSubFolder);
+            paths.toolFolder + u'/' + paths.toolSubFolder);
         logError(QStringLiteral("velmo-convert: ffmpeg was not found"));
         return ExitFailed;
     }

@@ -16,6 +16,7 @@ ProgramPaths resolvePaths() {
     paths.ffmpegPath = AppPaths::findTool(QStringLiteral("ffmpeg"));
     paths.ffprobePath = AppPaths::findTool(QStringLiteral("ffprobe"));
     paths.coverWriterPath = AppPaths::coverstampPath();
+    paths.toolFolder = AppPaths::toolFolder();
     paths.programFolder = AppPaths::programFolder();
     paths.profileFolderPath = QDir(paths.programFolder).filePath(QStringLiteral("profiles"));
     paths.userProfileFolderPath = AppPaths::userProfilesFolder();

@@ -5,11 +5,12 @@
 
 // The folders and tools of the program, resolved once at start-up.
 struct ProgramPaths {
-    QString toolSubFolder; // of a bundled ffmpeg, below the program folder
+    QString toolSubFolder; // of a bundled ffmpeg, below the tool folder
     QString ffmpegPath;    // empty when ffmpeg was found nowhere
     QString ffprobePath;
     QString coverWriterPath;
-    QString programFolder;
+    QString toolFolder;            // coverstamp and a bundled ffmpeg
+    QString programFolder;         // the program's data files
     QString profileFolderPath;     // built-in presets
     QString userProfileFolderPath; // the user's presets
     QString dataFolder;            // settings, logs, dumps

@@ -180,7 +180,7 @@ private slots:
         QFETCH(bool, onPath);
         QFETCH(QString, found);
         const QString name = QStringLiteral("velmo-test-tool-%1").arg(QCoreApplication::applicationPid());
-        const QString toolFolder = QDir(AppPaths::programFolder()).filePath(AppPaths::bundledToolSubFolder());
+        const QString toolFolder = QDir(AppPaths::toolFolder()).filePath(AppPaths::bundledToolSubFolder());
         const bool toolFolderExisted = QFileInfo(toolFolder).isDir();
         const QString bundledPath = QDir(toolFolder).filePath(name);
         QTemporaryDir pathFolder;
