@@ -23,6 +23,13 @@ QString userProfilesFolder() {
     return QDir(dataFolder()).filePath(QStringLiteral("Profiles"));
 }
 
+// The build passes the ways its install folders give; a build of these sources
+// on their own (the fuzz targets) gets the usual ones.
+#ifndef VELMO_PROGRAM_FOLDER_FROM_BIN
+#define VELMO_PROGRAM_FOLDER_FROM_BIN "../share/velmo-audio-converter"
+#define VELMO_TOOL_FOLDER_FROM_BIN "../libexec/velmo-audio-converter"
+#endif
+
 namespace {
 
 // The folder the installation puts at the way given from bin/ (compiled in), when
