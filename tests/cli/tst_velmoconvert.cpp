@@ -321,7 +321,7 @@ private slots:
         QVERIFY2(
             result.out.contains(QStringLiteral("Done: ") + path(QStringLiteral("named/folder/chime.oga"))),
             qPrintable(result.out));
-        QVERIFY2(result.err.contains(QStringLiteral("Error: Unable to open ") + notes),
+        QVERIFY2(result.err.contains(QStringLiteral("Error: Unable to find audio streams in ") + notes),
                  qPrintable(result.err));
         QVERIFY2(!result.err.contains(QStringLiteral("readme.txt")), qPrintable(result.err));
         QCOMPARE(firstAudioStream(output + QStringLiteral("/Mp3") + path(QStringLiteral("named/bell.mp3")))

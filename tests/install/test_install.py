@@ -212,7 +212,7 @@ class InstalledPrograms(unittest.TestCase):
         env = private_env(home)
         program = desktop.Program(staged("bin", APP), home=home)
         try:
-            desktop.wait_for("the file list", lambda: desktop.find(program.frame, "tree", "File List"))
+            desktop.wait_for("the file list", lambda: desktop.find(program.frame, "table", "File List"))
         finally:
             program.process.terminate()
             program.end()

@@ -150,7 +150,7 @@ private slots:
         QTest::newRow("ignored type through the dialog")
             << "ignored.mp3" << false << "wav;mp3" << false << "This file type is ignored";
         QTest::newRow("text file through the dialog")
-            << "notes.txt" << false << "" << false << "Unable to open ";
+            << "notes.txt" << false << "" << false << "Unable to find audio streams in ";
         QTest::newRow("text file dropped") << "notes.txt" << true << "" << false << "";
         QTest::newRow("upper-case extension dropped") << "LOUD.MP3" << true << "" << true << "";
     }
