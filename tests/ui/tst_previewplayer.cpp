@@ -151,6 +151,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(session.run().state() == ConversionRun::State::Idle, WaitMs);
         QTRY_VERIFY(panel->isEnabled());
         QCOMPARE(session.files().rowState(0).icon, RowIcon::Done);
+        // A run clears the list's selection when it starts.
+        window.fileList()->selectRow(0);
         QTest::mouseClick(button(panel, QStringLiteral("Play")), Qt::LeftButton);
         QVERIFY(engine.isActive());
         QCOMPARE(session.files().rowState(0).icon, RowIcon::Playing);
