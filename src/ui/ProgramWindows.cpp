@@ -13,8 +13,9 @@ ProgramWindows::ProgramWindows(const ProgramPaths& paths, const QStringList& pat
       streamSelectDialog(mainWindow.session().files(), &mainWindow), fileInfoDialog(&mainWindow),
       updateDialog(&mainWindow), advancedSettingsDialog(mainWindow.session().advancedSettings(),
                                                         paths.advancedSettingsFilePath, &mainWindow) {
-    mainWindow.setDialogs({&progressDialog, &logWindow, &streamSelectDialog, &fileInfoDialog, &notificationPopup,
-                           &settingsDialog, &aboutDialog, &updateDialog, &advancedSettingsDialog});
+    mainWindow.setDialogs({&progressDialog, &logWindow, &streamSelectDialog, &fileInfoDialog,
+                           &notificationPopup, &settingsDialog, &aboutDialog, &updateDialog,
+                           &advancedSettingsDialog});
 }
 
 ProgramWindows::~ProgramWindows() = default;

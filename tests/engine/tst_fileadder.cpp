@@ -159,7 +159,8 @@ private slots:
         for (int index = 0; index < failed.size(); ++index)
             QCOMPARE(refused.at(index).at(0).toString(), path(failed.at(index)));
         if (named) {
-            QVERIFY(refused.at(0).at(1).toString().startsWith(QStringLiteral("Unable to find audio streams in ")));
+            QVERIFY(refused.at(0).at(1).toString().startsWith(
+                QStringLiteral("Unable to find audio streams in ")));
             QCOMPARE(refused.at(1).at(1).toString(), QStringLiteral("Cannot find ") +
                                                          path(QStringLiteral("in/gone.flac")) +
                                                          QStringLiteral(" to add to the list."));
