@@ -52,13 +52,15 @@ PlayerPanel::PlayerPanel(FileListModel* files, FileListView* list, LogModel* log
     m_stopButton = makeButton(this, QStyle::SP_MediaStop, QStringLiteral("Stop"));
     // The bar shows how far the file has played; dragging it does not seek.
     m_positionBar = makeBar(this, PositionBarMaximum, QStringLiteral("Position"));
+    // The labels' texts are their accessible names, so a screen reader reads
+    // the time and the volume; the descriptions say which is which.
     m_timeLabel = new QLabel(this);
-    m_timeLabel->setAccessibleName(QStringLiteral("Time"));
+    m_timeLabel->setAccessibleDescription(QStringLiteral("Time"));
     m_volumeBar = makeBar(this, PlaybackEngine::MaxVolume, QStringLiteral("Volume"));
     m_volumeBar->setSingleStep(1);
     m_volumeBar->setFixedWidth(110);
     m_volumeLabel = new QLabel(this);
-    m_volumeLabel->setAccessibleName(QStringLiteral("Volume level"));
+    m_volumeLabel->setAccessibleDescription(QStringLiteral("Volume level"));
     // Wide enough for "100%", so the bar does not move as the text changes.
     m_volumeLabel->setMinimumWidth(m_volumeLabel->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
 

@@ -107,6 +107,10 @@ def is_showing(node):
     return states(node).contains(pyatspi.STATE_SHOWING)
 
 
+def is_enabled(node):
+    return states(node).contains(pyatspi.STATE_ENABLED)
+
+
 def find_all(node, role=None, name=None, showing=None, depth=64):
     """Every descendant with the role name and accessible name given (None: any)."""
     found = []

@@ -26,7 +26,7 @@ constexpr int WaitMs = 30000;
 template <typename Widget> Widget* control(QWidget& panel, const QString& name) {
     const QList<Widget*> all = panel.findChildren<Widget*>();
     for (Widget* widget : all) {
-        if (widget->accessibleName() == name)
+        if (widget->accessibleName() == name || widget->accessibleDescription() == name)
             return widget;
     }
     return nullptr;

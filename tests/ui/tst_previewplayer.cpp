@@ -31,7 +31,7 @@ QAbstractButton* button(PlayerPanel* panel, const QString& name) {
 QString volumeText(PlayerPanel* panel) {
     const QList<QLabel*> labels = panel->findChildren<QLabel*>();
     for (QLabel* label : labels)
-        if (label->accessibleName() == QStringLiteral("Volume level"))
+        if (label->accessibleDescription() == QStringLiteral("Volume level"))
             return label->text();
     return QString();
 }
