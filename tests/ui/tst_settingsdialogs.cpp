@@ -4,6 +4,8 @@
 #include "settings/ProgramSettings.h"
 #include "ui/AdvancedSettingsDialog.h"
 #include "ui/DesktopSession.h"
+#include "ui/EncodingColumn.h"
+#include "ui/EncodingPanel.h"
 #include "ui/ProgramWindows.h"
 #include "ui/SettingsCommands.h"
 #include "ui/SettingsDialog.h"
@@ -332,12 +334,14 @@ private slots:
         QCOMPARE(whenDone.size(), 1);
         QCOMPARE(whenDone.at(0).at(0).toInt(), int(PostEncodeAction::ShutdownPc));
         QCOMPARE(session.mainSettings().postEncodeAction, int(PostEncodeAction::ShutdownPc));
+        // "When Done:" shows it; the window saves from that list when it closes.
+        QCOMPARE(window.encodingColumn().panel().postEncodeAction(), PostEncodeAction::ShutdownPc);
 
         QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
         QTRY_VERIFY(settings.isVisible());
         settings.reject();
 
-        window.settingsCommands().showAdvancedSettings();
+        QTest::mouseClick(button(&window, QStringLiteral("Advanced Encoding Settings")), Qt::LeftButton);
         AdvancedSettingsDialog& advanced = windows.advancedSettingsDialog;
         QTRY_VERIFY(advanced.isVisible());
         QCOMPARE(QApplication::activeModalWidget(), &advanced);
