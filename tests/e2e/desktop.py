@@ -136,6 +136,24 @@ def find(node, role=None, name=None, showing=None, depth=64):
     return matches[0] if matches else None
 
 
+def labels_of(node):
+    """The texts of the labels that name a control (its "labelled by" relations)."""
+    texts = []
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            texts += [relation.getTarget(index).name for index in range(relation.getNTargets())]
+    return texts
+
+
+def find_labelled(node, role, label):
+    """The control beside the label given. A drop-down list is named by its
+    current entry, not by its label, so this is how a test tells lists apart."""
+    for candidate in find_all(node, role):
+        if label in labels_of(candidate):
+            return candidate
+    return None
+
+
 def press(node):
     """Runs the control's first action ("Press" for buttons, "Click" for menu items)."""
     action = node.queryAction()

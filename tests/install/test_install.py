@@ -117,12 +117,10 @@ class DesktopFiles(unittest.TestCase):
         with open(metainfo, encoding="utf-8") as text:
             xml = text.read()
         self.assertIn(f'<launchable type="desktop-id">{APP}.desktop</launchable>', xml)
-        # Every screenshot it shows is one the repository keeps.
+        # It shows the screenshots the repository keeps, each once, and no other.
         images = re.findall(r"<image>[^<]*/([^/<]+)</image>", xml)
-        self.assertTrue(images)
-        for image in images:
-            self.assertTrue(os.path.isfile(os.path.join(SOURCE_DIR, "docs", "screenshots", image)),
-                            image + " is not in docs/screenshots")
+        kept = [name for name in os.listdir(os.path.join(SOURCE_DIR, "docs", "screenshots")) if name.endswith(".png")]
+        self.assertEqual(sorted(images), sorted(kept), "the metainfo's screenshots against docs/screenshots")
         # It describes the release being built.
         self.assertIn(f'<release version="{VERSION}"', xml)
 
@@ -210,17 +208,50 @@ class InstalledPrograms(unittest.TestCase):
     def test_desktop_program_starts_and_loads_its_data(self):
         home = tempfile.mkdtemp(dir=STAGE)
         env = private_env(home)
+        # The window opens on the format the user chose last time: Opus, fourth in the list.
+        data_folder = os.path.join(env["XDG_CONFIG_HOME"], "VelmoAudio")
+        os.makedirs(data_folder)
+        with open(os.path.join(data_folder, "settings.ini"), "w", encoding="utf-8") as ini:
+            ini.write("[general]\nformat=3\n")
         program = desktop.Program(staged("bin", APP), home=home)
         try:
-            desktop.wait_for("the file list", lambda: desktop.find(program.frame, "table", "File List"))
+            presets = desktop.wait_for("the Opus presets", lambda: preset_entries(program.frame))
+            desktop.menu_command(program, "Edit", "Settings")
+            settings = program.wait_window("Settings")
+            languages = desktop.wait_for("the language codes", lambda: list_entries(
+                desktop.find_labelled(settings, "combo box", "Audio stream language:")))
         finally:
             program.process.terminate()
             program.end()
-        logs = glob.glob(os.path.join(env["XDG_CONFIG_HOME"], "VelmoAudio", "*_all.nxlog"))
+        # What the installed share/ folder holds, not what the build tree has.
+        profiles = staged("share/velmo-audio-converter/profiles")
+        opus_titles = set()
+        for path in glob.glob(os.path.join(profiles, "*.prf")):
+            with open(path, encoding="utf-8") as preset:
+                fields = dict(line.strip().split("=", 1) for line in preset if "=" in line)
+            if fields.get("Codec") == "3":
+                opus_titles.add(fields["Title"])
+        self.assertTrue(opus_titles)
+        self.assertEqual(set(presets), opus_titles)
+        with open(staged("share/velmo-audio-converter/langcodes.dat"), encoding="utf-8") as codes:
+            self.assertEqual(languages, [line.strip() for line in codes if line.strip()])
+        logs = glob.glob(os.path.join(data_folder, "*_all.nxlog"))
         self.assertEqual(len(logs), 1)
         with open(logs[0], encoding="utf-8") as log:
             text = log.read()
-        self.assertIn("Program profiles path: " + staged("share/velmo-audio-converter/profiles"), text)
+        self.assertIn("Program profiles path: " + profiles, text)
+
+
+def list_entries(combo):
+    return [item.name for item in desktop.find_all(combo, "list item")] if combo else []
+
+
+def preset_entries(window):
+    """The preset list sits under the format list; its label names the row
+    with the list and the new-preset button, so no relation points at it."""
+    lists = desktop.find_all(window, "combo box")
+    formats = desktop.find_labelled(window, "combo box", "Format:")
+    return list_entries(lists[lists.index(formats) + 1]) if formats in lists else []
 
 
 def main():
