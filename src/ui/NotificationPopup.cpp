@@ -35,7 +35,7 @@ NotificationPopup::NotificationPopup(const QString& pictureFolder, QWidget* pare
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     m_message->setTextFormat(Qt::PlainText);
-    m_message->setAccessibleName(QStringLiteral("Notification Message"));
+    // No fixed accessible name: a screen reader reads the message itself.
     QFont font(QStringLiteral("Verdana"));
     font.setPixelSize(13);
     m_message->setFont(font);

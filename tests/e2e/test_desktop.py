@@ -1,9 +1,13 @@
 """The desktop program end to end, as a user of a screen reader would meet it:
 started with files, more added through "Add Folder", the rows read back, "File
-Info" and the stream choice opened from the list's menu, and "Exit"."""
+Info" and the stream choice opened from the list's menu, a format and a preset
+chosen with the keyboard, "Convert" until the notification, and "Exit"."""
 
 import argparse
+import glob
+import json
 import os
+import subprocess
 import sys
 import tempfile
 import time
@@ -12,7 +16,8 @@ import pyatspi
 
 import desktop
 
-KEY_DOWN, KEY_RETURN, KEY_MENU = 0xFF54, 0xFF0D, 0xFF67
+KEY_DOWN, KEY_RETURN, KEY_MENU, KEY_HOME, KEY_ESCAPE = 0xFF54, 0xFF0D, 0xFF67, 0xFF50, 0xFF1B
+WAV_FORMAT = 7  # the format list's last entry
 
 
 def check(condition, message):
@@ -38,6 +43,39 @@ def list_menu_command(table, row, position):
     key(KEY_RETURN)
 
 
+def list_after(parent, caption):
+    """The list that a caption such as "Format:" labels: its next sibling that is a
+    list (a list's name in the tree is the entry it shows)."""
+    children = [parent.getChildAtIndex(index) for index in range(parent.childCount)]
+    names = [child.name if child is not None else None for child in children]
+    for child in children[names.index(caption) + 1:]:
+        if child is not None and child.getRoleName() == "combo box":
+            return child
+    return None
+
+
+def choose_entry(combo, position):
+    """Moves a closed list to the entry with the keyboard, as a user does."""
+    x, y, width, height = desktop.extents(combo)
+    # A click gives the window and the list the keyboard focus and opens the
+    # list; Escape closes it again without choosing.
+    pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, "b1c")
+    time.sleep(0.3)
+    key(KEY_ESCAPE)
+    desktop.wait_for("the list focused", lambda: combo.getState().contains(pyatspi.STATE_FOCUSED), 10)
+    key(KEY_HOME)
+    for _ in range(position):
+        key(KEY_DOWN)
+
+
+def audio_stream(path):
+    """ffprobe's facts about the file's first audio stream."""
+    result = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_streams",
+                             "-of", "json", path], capture_output=True, text=True, check=True)
+    streams = json.loads(result.stdout)["streams"]
+    return streams[0] if streams else {}
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -60,6 +98,12 @@ def main():
     desktop.make_tone(in_album[1], 1, extra=["-c:a", "libvorbis"])
     with open(os.path.join(album, "notes.txt"), "w") as notes:
         notes.write("not audio\n")
+
+    converted = os.path.join(home, "Converted")
+    settings = os.path.join(home, "config", "VelmoAudio")
+    os.makedirs(settings)
+    with open(os.path.join(settings, "settings.ini"), "w", encoding="utf-8") as ini:
+        ini.write(f"[General]\nOutputFolder={converted}\n[Encode]\nCPU=2\n")
 
     program = desktop.Program(options.program, [tone, streams], home=home)
     try:
@@ -112,6 +156,29 @@ def main():
               and entries[1].startswith("GER, flac, 48000 Hz, "), f"stream entries: {entries}")
         desktop.press(desktop.find(chooser, "push button", "Cancel"))
         program.wait_gone("Select Audio Stream")
+
+        # WAV with its second preset (24-bit, 48 kHz), both chosen with the keyboard.
+        column = desktop.find(program.frame, "label", "Format:").parent
+        choose_entry(list_after(column, "Format:"), WAV_FORMAT)
+        presets = list_after(column, "Preset:")
+        desktop.wait_for("the WAV presets", lambda: presets.name == "WAV 16-bit 44.1 kHz", 10)
+        choose_entry(presets, 1)
+        wav_page = desktop.find(column, "filler", "Wav")
+        desktop.wait_for("the preset's bit depth on the page", lambda: presets.name == "WAV 24-bit 48 kHz"
+                         and list_after(wav_page, "Bit Depth:").name == "24", 10)
+        desktop.press(desktop.find(program.frame, "push button", "Convert"))
+        popup = desktop.wait_for("the notification", lambda: program.window("Notification"), 120)
+        texts = [label.name for label in desktop.find_all(popup, "label") if label.name]
+        check(texts == ["Convertion is finished successfully."], f"notification: {texts}")
+        rows = desktop.table_rows(table)
+        check(all(row[3] == "Done" for row in rows), f"row states after the run: {[row[3] for row in rows]}")
+        outputs = sorted(glob.glob(os.path.join(converted, "**", "*.wav"), recursive=True))
+        check(sorted(os.path.basename(path) for path in outputs)
+              == ["01 a.wav", "02 b.wav", "Morning Tone.wav", "two streams.wav"], f"outputs: {outputs}")
+        for path in outputs:
+            stream = audio_stream(path)
+            check(stream.get("codec_name") == "pcm_s24le" and stream.get("sample_rate") == "48000",
+                  f"{path}: {stream.get('codec_name')}, {stream.get('sample_rate')} Hz")
 
         desktop.menu_command(program, "File", "Exit")
         status = program.end()
