@@ -21,8 +21,8 @@ const QString ProgramTitle = QStringLiteral("Velmo Audio Converter");
 PostEncodeActions::PostEncodeActions(MainWindow& window, DesktopSession& session)
     : QObject(&window), m_window(window), m_session(session) {
     const MainActions& actions = window.actions();
-    connect(actions.openOutputFolder, &QAction::triggered, this, &PostEncodeActions::openOutputFolder);
-    connect(actions.outputFolder, &QAction::triggered, this, &PostEncodeActions::openOutputFolder);
+    connectCommand(actions.openOutputFolder, this, &PostEncodeActions::openOutputFolder);
+    connectCommand(actions.outputFolder, this, &PostEncodeActions::openOutputFolder);
 }
 
 PostEncodeActions::~PostEncodeActions() = default;

@@ -17,8 +17,8 @@ RunCommands::RunCommands(MainWindow& window, DesktopSession& session, EncodingPa
     : QObject(&window), m_window(window), m_session(session), m_panel(panel),
       m_postEncode(new PostEncodeActions(window, session)) {
     const MainActions& actions = window.actions();
-    connect(actions.convert, &QAction::triggered, this, &RunCommands::convert);
-    connect(actions.stop, &QAction::triggered, this, &RunCommands::stop);
+    connectCommand(actions.convert, this, &RunCommands::convert);
+    connectCommand(actions.stop, this, &RunCommands::stop);
 
     ConversionRun& run = session.run();
     connect(&run, &ConversionRun::messageRequested, this, &RunCommands::showMessage);

@@ -103,7 +103,7 @@ class TestRunWindow : public QObject {
             QCOMPARE(session().files().rowCount(), files.size());
         }
         QString rowText(int row) { return session().files().rowState(row).text; }
-        void convert() { window().actions().convert->trigger(); }
+        void convert() { runCommand(window().actions().convert); }
         bool waitIdle(int timeoutMs = 60000) {
             QElapsedTimer timer;
             timer.start();
@@ -316,13 +316,13 @@ private slots:
         QVERIFY2(points >= 2 && points <= 12, qPrintable(QString::number(points)));
 
         const auto no = answerMessage(QMessageBox::No);
-        actions.stop->trigger();
+        runCommand(actions.stop);
         QCOMPARE(no->caption, QStringLiteral("Stop"));
         QCOMPARE(no->text, QStringLiteral("Stop encoding process?"));
         QCOMPARE(program.session().run().state(), ConversionRun::State::Converting);
 
         answerMessage(QMessageBox::Yes);
-        actions.stop->trigger();
+        runCommand(actions.stop);
         QVERIFY(program.waitIdle());
         QVERIFY(actions.convert->isVisible());
         QVERIFY(!actions.stop->isVisible());
@@ -348,7 +348,7 @@ private slots:
         QTRY_COMPARE(program.session().files().rowState(0).icon, RowIcon::Converting);
         QSignalSpy busy(&program.session().run(), &ConversionRun::busyStarted);
         answerMessage(QMessageBox::Yes);
-        program.window().actions().stop->trigger();
+        runCommand(program.window().actions().stop);
         QVERIFY(program.waitIdle());
         QCOMPARE(busy.count(), 1);
         QCOMPARE(busy.first().at(0).toString(), QStringLiteral("Waiting for processes to exit"));
@@ -371,7 +371,7 @@ private slots:
         program.convert();
         QTRY_COMPARE(program.session().files().rowState(1).icon, RowIcon::Converting);
         answerMessage(QMessageBox::Yes);
-        program.window().actions().stop->trigger();
+        runCommand(program.window().actions().stop);
         QVERIFY(program.waitIdle());
         QCOMPARE(finished.count(), 1);
         QCOMPARE(program.rowText(0), QStringLiteral("Stopped by user"));
@@ -440,13 +440,13 @@ private slots:
         Program program(m_paths, out);
         const MainActions& actions = program.window().actions();
         QCOMPARE(actions.openOutputFolder->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
-        actions.openOutputFolder->trigger();
-        actions.outputFolder->trigger();
+        runCommand(actions.openOutputFolder);
+        runCommand(actions.outputFolder);
         QCOMPARE(catcher.urls, (QList<QUrl>{QUrl::fromLocalFile(out), QUrl::fromLocalFile(out)}));
 
         program.session().programSettings().outputFolder = path(QStringLiteral("never made"));
         const auto answer = answerMessage();
-        actions.openOutputFolder->trigger();
+        runCommand(actions.openOutputFolder);
         QCOMPARE(answer->caption, QStringLiteral("Error"));
         QCOMPARE(answer->text, QStringLiteral("The output folder cannot be found."));
         QCOMPARE(catcher.urls.size(), 2);
