@@ -2,6 +2,7 @@
 
 #include "model/EncodingProfileBuilder.h"
 #include "ui/ArtworkBox.h"
+#include "ui/ElidingComboBox.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -67,17 +68,18 @@ EncodingPanel::EncodingPanel(const CodecTable& table, const QString& coverArtPla
     auto* top = new QFormLayout;
     top->setContentsMargins(0, 0, 0, 0);
     top->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    m_formatList = new QComboBox;
+    m_formatList = new ElidingComboBox;
     m_formatList->setObjectName(QStringLiteral("formatList"));
     m_formatList->setAccessibleName(QStringLiteral("Format"));
     m_formatList->addItems(formatListTexts());
-    // The format texts are longer than the column is wide; the open list shows them whole.
+    // Some format texts are longer than the column is wide: the closed list
+    // ends them with "…", the open list shows them whole.
     m_formatList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_formatList->setMinimumContentsLength(10);
     m_formatList->view()->setMinimumWidth(m_formatList->view()->sizeHintForColumn(0) + 8);
     top->addRow(QStringLiteral("Format:"), m_formatList);
 
-    m_presetList = new QComboBox;
+    m_presetList = new ElidingComboBox;
     m_presetList->setObjectName(QStringLiteral("presetList"));
     m_presetList->setAccessibleName(QStringLiteral("Preset"));
     m_presetList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
