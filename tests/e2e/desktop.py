@@ -10,6 +10,7 @@ import time
 import pyatspi
 
 APP_NAME = "Velmo Audio Converter"
+KEY_HOME, KEY_DOWN, KEY_ESCAPE = 0xFF50, 0xFF54, 0xFF1B
 
 
 class Timeout(Exception):
@@ -201,3 +202,44 @@ def set_text(node, value):
 def extents(node):
     box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     return box.x, box.y, box.width, box.height
+
+
+def key(keysym):
+    """Types one key into the window that has the keyboard focus."""
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+    time.sleep(0.1)
+
+
+def list_after(parent, caption):
+    """The list that a caption such as "Format:" labels: its next sibling that is a
+    list (a list's name in the tree is the entry it shows)."""
+    children = [parent.getChildAtIndex(index) for index in range(parent.childCount)]
+    names = [child.name if child is not None else None for child in children]
+    for child in children[names.index(caption) + 1:]:
+        if child is not None and child.getRoleName() == "combo box":
+            return child
+    return None
+
+
+def choose_entry(combo, position):
+    """Moves a closed list to the entry with the keyboard, as a user does."""
+    x, y, width, height = extents(combo)
+    # A click gives the window and the list the keyboard focus and opens the
+    # list; Escape closes it again without choosing.
+    pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, "b1c")
+    time.sleep(0.3)
+    key(KEY_ESCAPE)
+    wait_for("the list focused", lambda: combo.getState().contains(pyatspi.STATE_FOCUSED), 10)
+    key(KEY_HOME)
+    for _ in range(position):
+        key(KEY_DOWN)
+
+
+def grab(node, output):
+    """Saves what the node shows on the screen (without the pointer) as a picture."""
+    x, y, width, height = extents(node)
+    os.makedirs(os.path.dirname(os.path.abspath(output)), exist_ok=True)
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "0",
+                    "-video_size", f"{width}x{height}", "-i", f"{os.environ['DISPLAY']}+{x},{y}",
+                    "-frames:v", "1", output], check=True)
+    print("wrote", output, f"({width}x{height})")

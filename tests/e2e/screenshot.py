@@ -3,7 +3,6 @@ taken from a private X server."""
 
 import argparse
 import os
-import subprocess
 import tempfile
 
 import desktop
@@ -35,13 +34,7 @@ def main():
         desktop.wait_for("the files in the list", lambda: len(desktop.table_rows(table)) == len(files))
         program.wait_gone("Progress")
         table.queryTable().addRowSelection(1)
-        x, y, width, height = desktop.extents(program.frame)
-        display = os.environ["DISPLAY"]
-        os.makedirs(os.path.dirname(os.path.abspath(options.output)), exist_ok=True)
-        subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "x11grab", "-draw_mouse", "0",
-                        "-video_size", f"{width}x{height}", "-i", f"{display}+{x},{y}",
-                        "-frames:v", "1", options.output], check=True)
-        print("wrote", options.output, f"({width}x{height})")
+        desktop.grab(program.frame, options.output)
     finally:
         program.process.terminate()
         program.end()

@@ -16,7 +16,7 @@ import pyatspi
 
 import desktop
 
-KEY_DOWN, KEY_RETURN, KEY_MENU, KEY_HOME, KEY_ESCAPE = 0xFF54, 0xFF0D, 0xFF67, 0xFF50, 0xFF1B
+KEY_DOWN, KEY_RETURN, KEY_MENU = 0xFF54, 0xFF0D, 0xFF67
 WAV_FORMAT = 7  # the format list's last entry
 
 
@@ -25,47 +25,17 @@ def check(condition, message):
         raise AssertionError(message)
 
 
-def key(keysym):
-    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
-    time.sleep(0.1)
-
-
 def list_menu_command(table, row, position):
     """Clicks the row and chooses an entry of the list's right-click menu with
     the keyboard (menu key, arrows, Return), as the menu opens at the list."""
     x, y, width, height = desktop.extents(table.queryTable().getAccessibleAt(row, 1))
     pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, "b1c")
     desktop.wait_for(f"row {row} selected", lambda: table.queryTable().isRowSelected(row))
-    key(KEY_MENU)
+    desktop.key(KEY_MENU)
     time.sleep(0.3)
     for _ in range(position):
-        key(KEY_DOWN)
-    key(KEY_RETURN)
-
-
-def list_after(parent, caption):
-    """The list that a caption such as "Format:" labels: its next sibling that is a
-    list (a list's name in the tree is the entry it shows)."""
-    children = [parent.getChildAtIndex(index) for index in range(parent.childCount)]
-    names = [child.name if child is not None else None for child in children]
-    for child in children[names.index(caption) + 1:]:
-        if child is not None and child.getRoleName() == "combo box":
-            return child
-    return None
-
-
-def choose_entry(combo, position):
-    """Moves a closed list to the entry with the keyboard, as a user does."""
-    x, y, width, height = desktop.extents(combo)
-    # A click gives the window and the list the keyboard focus and opens the
-    # list; Escape closes it again without choosing.
-    pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, "b1c")
-    time.sleep(0.3)
-    key(KEY_ESCAPE)
-    desktop.wait_for("the list focused", lambda: combo.getState().contains(pyatspi.STATE_FOCUSED), 10)
-    key(KEY_HOME)
-    for _ in range(position):
-        key(KEY_DOWN)
+        desktop.key(KEY_DOWN)
+    desktop.key(KEY_RETURN)
 
 
 def audio_stream(path):
@@ -159,13 +129,13 @@ def main():
 
         # WAV with its second preset (24-bit, 48 kHz), both chosen with the keyboard.
         column = desktop.find(program.frame, "label", "Format:").parent
-        choose_entry(list_after(column, "Format:"), WAV_FORMAT)
-        presets = list_after(column, "Preset:")
+        desktop.choose_entry(desktop.list_after(column, "Format:"), WAV_FORMAT)
+        presets = desktop.list_after(column, "Preset:")
         desktop.wait_for("the WAV presets", lambda: presets.name == "WAV 16-bit 44.1 kHz", 10)
-        choose_entry(presets, 1)
+        desktop.choose_entry(presets, 1)
         wav_page = desktop.find(column, "filler", "Wav")
         desktop.wait_for("the preset's bit depth on the page", lambda: presets.name == "WAV 24-bit 48 kHz"
-                         and list_after(wav_page, "Bit Depth:").name == "24", 10)
+                         and desktop.list_after(wav_page, "Bit Depth:").name == "24", 10)
         desktop.press(desktop.find(program.frame, "push button", "Convert"))
         popup = desktop.wait_for("the notification", lambda: program.window("Notification"), 120)
         texts = [label.name for label in desktop.find_all(popup, "label") if label.name]
