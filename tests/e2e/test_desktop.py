@@ -150,6 +150,29 @@ def main():
             check(stream.get("codec_name") == "pcm_s24le" and stream.get("sample_rate") == "48000",
                   f"{path}: {stream.get('codec_name')}, {stream.get('sample_rate')} Hz")
 
+        # A run slowed down by custom parameters from "Advanced Encoding Settings",
+        # stopped through the accessibility tree: the press returns at once, the
+        # question comes, and the unfinished files leave nothing behind.
+        desktop.press(desktop.find(column, "push button", "Advanced Encoding Settings"))
+        advanced = program.wait_window("Advanced Settings")
+        desktop.set_text(desktop.find(advanced, "text", "Custom ffmpeg parameters"),
+                         "-af arealtime=speed=0.25")
+        desktop.press(desktop.find(advanced, "push button", "Save"))
+        program.wait_gone("Advanced Settings")
+        desktop.press(desktop.find(program.frame, "push button", "Convert"))
+        desktop.wait_for("a file converting", lambda: any("%" in row[3] for row in desktop.table_rows(table)))
+        desktop.press(desktop.find(program.frame, "push button", "Stop"))
+        question = program.wait_window("Stop")
+        desktop.press(desktop.find(question, "push button", "Yes"))
+        desktop.wait_for('"Convert" back',
+                         lambda: desktop.find(program.frame, "push button", "Convert", showing=True))
+        states = [row[3] for row in desktop.table_rows(table)]
+        check(states == ["Stopped by user", "Stopped by user", "Ready", "Ready"],
+              f"row states after Stop: {states}")
+        left = sorted(os.path.relpath(os.path.join(folder, name), converted)
+                      for folder, _, names in os.walk(converted) for name in names)
+        check(left == sorted(os.path.relpath(path, converted) for path in outputs), f"files after Stop: {left}")
+
         desktop.menu_command(program, "File", "Exit")
         status = program.end()
         check(status == 0, f"exit status {status}")
