@@ -1,8 +1,8 @@
-"""Makes the screenshots of converting: each format's page of the encoding
-settings column (docs/screenshots/page-<format>.png) and the main window during
-a run (docs/screenshots/run.png), taken from a private X server. The format is
-chosen with the keyboard, "Convert" and "Stop" are pressed through the
-accessibility tree."""
+"""Makes the screenshots of converting into the folder given: each format's page
+of the encoding settings column with the format's second preset chosen
+(page-<format>.png) and the main window during a run (run.png), taken from a
+private X server. Formats and presets are chosen with the keyboard, "Convert"
+and "Stop" are pressed through the accessibility tree."""
 
 import argparse
 import os
