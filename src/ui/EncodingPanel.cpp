@@ -91,7 +91,11 @@ EncodingPanel::EncodingPanel(const CodecTable& table, const QString& coverArtPla
     auto* presetRow = new QHBoxLayout;
     presetRow->addWidget(m_presetList, 1);
     presetRow->addWidget(m_addPresetButton);
-    top->addRow(QStringLiteral("Preset:"), presetRow);
+    // The caption of a row that holds a layout names nothing by itself: it is tied
+    // to the list, so that screen readers say "Preset:" for it.
+    auto* presetCaption = new QLabel(QStringLiteral("Preset:"));
+    presetCaption->setBuddy(m_presetList);
+    top->addRow(presetCaption, presetRow);
 
     m_pageStack = new QStackedWidget;
     for (const CodecCapabilities& codec : table)

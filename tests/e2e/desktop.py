@@ -210,17 +210,6 @@ def key(keysym):
     time.sleep(0.1)
 
 
-def list_after(parent, caption):
-    """The list that a caption such as "Format:" labels: its next sibling that is a
-    list (a list's name in the tree is the entry it shows)."""
-    children = [parent.getChildAtIndex(index) for index in range(parent.childCount)]
-    names = [child.name if child is not None else None for child in children]
-    for child in children[names.index(caption) + 1:]:
-        if child is not None and child.getRoleName() == "combo box":
-            return child
-    return None
-
-
 def choose_entry(combo, position):
     """Moves a closed list to the entry with the keyboard, as a user does."""
     x, y, width, height = extents(combo)

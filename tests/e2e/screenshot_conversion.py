@@ -16,14 +16,14 @@ PAGES = ["Mp3", "AAC", "Ogg", "Opus", "WMA", "FLAC", "ALAC", "Wav"]
 
 def choose_format(column, index):
     """Moves the format list to the entry with the keyboard, as a user does."""
-    desktop.choose_entry(desktop.list_after(column, "Format:"), index)
+    desktop.choose_entry(desktop.find_labelled(column, "combo box", "Format:"), index)
     return desktop.wait_for(f"the page {PAGES[index]}",
                             lambda: desktop.find(column, "filler", PAGES[index], showing=True))
 
 
 def choose_preset(column, position):
     """Chooses a preset of the format's list with the keyboard, so that the page shows it."""
-    presets = desktop.list_after(column, "Preset:")
+    presets = desktop.find_labelled(column, "combo box", "Preset:")
     wanted = desktop.find_all(presets, "list item")[position].name
     desktop.choose_entry(presets, position)
     desktop.wait_for(f'the preset "{wanted}"', lambda: presets.name == wanted)

@@ -129,13 +129,13 @@ def main():
 
         # WAV with its second preset (24-bit, 48 kHz), both chosen with the keyboard.
         column = desktop.find(program.frame, "label", "Format:").parent
-        desktop.choose_entry(desktop.list_after(column, "Format:"), WAV_FORMAT)
-        presets = desktop.list_after(column, "Preset:")
+        desktop.choose_entry(desktop.find_labelled(column, "combo box", "Format:"), WAV_FORMAT)
+        presets = desktop.find_labelled(column, "combo box", "Preset:")
         desktop.wait_for("the WAV presets", lambda: presets.name == "WAV 16-bit 44.1 kHz", 10)
         desktop.choose_entry(presets, 1)
         wav_page = desktop.find(column, "filler", "Wav")
         desktop.wait_for("the preset's bit depth on the page", lambda: presets.name == "WAV 24-bit 48 kHz"
-                         and desktop.list_after(wav_page, "Bit Depth:").name == "24", 10)
+                         and desktop.find_labelled(wav_page, "combo box", "Bit Depth:").name == "24", 10)
         desktop.press(desktop.find(program.frame, "push button", "Convert"))
         popup = desktop.wait_for("the notification", lambda: program.window("Notification"), 120)
         texts = [label.name for label in desktop.find_all(popup, "label") if label.name]
