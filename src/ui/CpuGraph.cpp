@@ -1,7 +1,7 @@
 #include "ui/CpuGraph.h"
 
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <cmath>
 
 CpuGraph::CpuGraph(QWidget* parent) : QWidget(parent) {
@@ -50,17 +50,16 @@ void CpuGraph::paintEvent(QPaintEvent*) {
         return;
     // The newest point sits at the right edge; older ones move left one step each.
     const qreal stepWidth = area.width() / (Steps - 1);
-    QPainterPath line;
+    QPolygonF line;
+    line.reserve(m_points.size());
     for (qsizetype index = 0; index < m_points.size(); ++index) {
         const qreal x = area.right() - (m_points.size() - 1 - index) * stepWidth;
         const qreal level = qBound(0, m_points.at(index), ScaleMaximum) / qreal(ScaleMaximum);
-        const QPointF point(x, area.bottom() - level * area.height());
-        if (index == 0)
-            line.moveTo(point);
-        else
-            line.lineTo(point);
+        line.append(QPointF(x, area.bottom() - level * area.height()));
     }
+    // A one-pixel pen takes the painter's fast line drawing; a wider one would
+    // stroke the whole line anew ten times a second for the length of a run.
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x4c, 0xe0, 0x5a), 1.5));
-    painter.drawPath(line);
+    painter.setPen(QPen(QColor(0x4c, 0xe0, 0x5a), 1));
+    painter.drawPolyline(line);
 }
