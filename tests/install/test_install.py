@@ -117,10 +117,14 @@ class DesktopFiles(unittest.TestCase):
         with open(metainfo, encoding="utf-8") as text:
             xml = text.read()
         self.assertIn(f'<launchable type="desktop-id">{APP}.desktop</launchable>', xml)
-        # It shows the screenshots the repository keeps, each once, and no other.
-        images = re.findall(r"<image>[^<]*/([^/<]+)</image>", xml)
-        kept = [name for name in os.listdir(os.path.join(SOURCE_DIR, "docs", "screenshots")) if name.endswith(".png")]
-        self.assertEqual(sorted(images), sorted(kept), "the metainfo's screenshots against docs/screenshots")
+        # It shows only screenshots the repository keeps, and every one at the top of
+        # docs/screenshots (its sub-folders hold pictures for the README as well).
+        folder = os.path.join(SOURCE_DIR, "docs", "screenshots")
+        images = re.findall(r"<image>[^<]*/screenshots/([^<]+)</image>", xml)
+        missing = [image for image in images if not os.path.isfile(os.path.join(folder, image))]
+        self.assertEqual(missing, [], "shown in the metainfo but not in docs/screenshots")
+        unshown = sorted(set(name for name in os.listdir(folder) if name.endswith(".png")) - set(images))
+        self.assertEqual(unshown, [], "in docs/screenshots but not shown in the metainfo")
         # It describes the release being built.
         self.assertIn(f'<release version="{VERSION}"', xml)
 
@@ -215,7 +219,8 @@ class InstalledPrograms(unittest.TestCase):
             ini.write("[general]\nformat=3\n")
         program = desktop.Program(staged("bin", APP), home=home)
         try:
-            presets = desktop.wait_for("the Opus presets", lambda: preset_entries(program.frame))
+            presets = desktop.wait_for("the Opus presets", lambda: list_entries(
+                desktop.find_labelled(program.frame, "combo box", "Preset:")))
             desktop.menu_command(program, "Edit", "Settings")
             settings = program.wait_window("Settings")
             languages = desktop.wait_for("the language codes", lambda: list_entries(
@@ -244,14 +249,6 @@ class InstalledPrograms(unittest.TestCase):
 
 def list_entries(combo):
     return [item.name for item in desktop.find_all(combo, "list item")] if combo else []
-
-
-def preset_entries(window):
-    """The preset list sits under the format list; its label names the row
-    with the list and the new-preset button, so no relation points at it."""
-    lists = desktop.find_all(window, "combo box")
-    formats = desktop.find_labelled(window, "combo box", "Format:")
-    return list_entries(lists[lists.index(formats) + 1]) if formats in lists else []
 
 
 def main():
