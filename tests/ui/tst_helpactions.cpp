@@ -305,10 +305,14 @@ private slots:
             return {500, "no", {}};
         });
         setCheckAtStart(true);
+        const qsizetype logStart = TestSupport::programLogText().size();
         Program program(m_paths, scenario == 2 ? closedPort() : server.url(), options());
         MessageBoxAnswerer answerer(QMessageBox::Ok);
         program.show();
-        QTRY_VERIFY(program.updateCheck->isRunning());
+        // The log says the check began: against a local server it may begin and
+        // end between two looks at whether it runs.
+        QTRY_VERIFY(
+            TestSupport::programLogText().mid(logStart).contains(QStringLiteral("Checking update...")));
         QTRY_VERIFY_WITH_TIMEOUT(!program.updateCheck->isRunning(), 15000);
         QTest::qWait(100);
         QVERIFY(answerer.captions.isEmpty());
