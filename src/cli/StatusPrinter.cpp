@@ -36,7 +36,9 @@ void StatusPrinter::finish() {
 
 void StatusPrinter::showFinishedFile(int row, JobOutcome outcome) {
     const QString source = m_files.mediaFiles().at(row).filePath;
-    QString line = m_files.rowState(row).text + QStringLiteral(": ") + source;
+    // A failure's reason follows the source; the row's own "Error (<reason>)" would say it twice.
+    QString line = (outcome == JobOutcome::Failed ? QStringLiteral("Error") : m_files.rowState(row).text) +
+                   QStringLiteral(": ") + source;
     const QString output = m_run.outputPathOf(row);
     if ((outcome == JobOutcome::Done || outcome == JobOutcome::CoverArtFailed) && !output.isEmpty())
         line += QStringLiteral(" -> ") + output;

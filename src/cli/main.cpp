@@ -111,14 +111,19 @@ int dryRun(Session& session, const RunSettings& settings) {
     QList<int> skipped;
     const QList<Job> jobs = session.run.generateJobs(settings, &skipped);
     reportSkipped(session, settings, skipped);
+    bool refused = false;
     for (const Job& job : jobs) {
         printOut(job.destinationFilePath);
         printOut(QStringLiteral("  ") + session.run.ffmpegPath() + job.commandLine);
         if (!job.note.isEmpty())
             printOut(QStringLiteral("  ") + job.note);
+        if (!job.refusal.isEmpty()) {
+            printOut(QStringLiteral("  Error: ") + job.refusal);
+            refused = true;
+        }
     }
     std::fflush(stdout);
-    return session.addFailures > 0 ? ExitFailed : ExitSuccess;
+    return session.addFailures > 0 || refused ? ExitFailed : ExitSuccess;
 }
 
 int convert(QCoreApplication& app, Session& session, const RunSettings& settings) {

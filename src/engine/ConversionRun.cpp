@@ -72,9 +72,12 @@ StartResult ConversionRun::start(const RunSettings& settings) {
         m_skippedRows = m_jobGenerator->skippedRows();
         m_jobs = m_jobGenerator->jobs();
         m_rowNotes.clear();
+        m_refusedRows.clear();
         for (const Job& job : std::as_const(m_jobs)) {
             if (!job.note.isEmpty())
                 m_rowNotes.insert(job.fileListIndex, job.note);
+            if (!job.refusal.isEmpty())
+                m_refusedRows.insert(job.fileListIndex);
         }
         log(QString::number(m_jobs.size()) + QStringLiteral(" encoding steps."), MessageKind::Info);
     }
@@ -281,7 +284,9 @@ void ConversionRun::jobFailed(int row, const QString& commandLine, const QString
     if (row < 0 || row >= m_files.rowCount())
         return;
     m_progress.fileFailed();
-    m_files.setRowText(row, QStringLiteral("Error"));
+    // A refusal is short and asks the user for other settings: the row shows it.
+    m_files.setRowText(row, m_refusedRows.contains(row) ? QStringLiteral("Error (") + reason + u')'
+                                                        : QStringLiteral("Error"));
     m_failureReasons.insert(row, reason);
     log(QStringLiteral("A file failed."), MessageKind::Info);
     log(QStringLiteral("Command line:") + commandLine, MessageKind::Info);

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <memory>
 #include <vector>
@@ -155,6 +156,7 @@ private:
     QList<int> m_skippedRows;
     QList<int> m_stoppedRows;
     QHash<int, QString> m_rowNotes; // the notes of the run's jobs, by row
+    QSet<int> m_refusedRows;        // rows whose encoder takes none of the run's settings
     QHash<int, QString> m_outputPaths;
     QHash<int, QString> m_failureReasons;
     QHash<int, qint32> m_convertedSeconds; // of ffmpeg's latest status line

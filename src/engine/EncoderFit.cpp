@@ -76,6 +76,11 @@ std::optional<int> nearestAcceptedBitrate(int requested, const std::function<boo
     return std::nullopt;
 }
 
+// A layout without order ("1 channels") reads as its usual name.
+QString readableLayout(const QString& layout, int channels) {
+    return isNamedChannelLayout(layout) || channels <= 0 ? layout : defaultChannelLayout(channels);
+}
+
 } // namespace
 
 EncoderFitter::EncoderFitter(const EncodingProfile& profile)
@@ -83,7 +88,7 @@ EncoderFitter::EncoderFitter(const EncodingProfile& profile)
 
 EncoderFit EncoderFitter::fit(const AudioStream& stream, int outputSampleRate) {
     if (m_encoder.isEmpty() || stream.channels <= 0 || outputSampleRate <= 0)
-        return {m_profile.bitrate, 0, QString()};
+        return {m_profile.bitrate, 0, QString(), QString()};
     const QString layout = m_profile.changeChannel
                                ? defaultChannelLayout(channelCountText(m_profile.channel).toInt())
                            : stream.channelLayout.isEmpty() ? defaultChannelLayout(stream.channels)
@@ -107,7 +112,7 @@ EncoderFit EncoderFitter::search(const QString& layout, int channels, int output
     const int requested = byBitrate ? m_profile.bitrate.toInt(&numeric) : 0;
     if (!byBitrate && m_profile.encodeType == EncodeType::Quality)
         settings.quality = m_profile.quality.toDouble();
-    const EncoderFit unchanged{m_profile.bitrate, 0, QString()};
+    const EncoderFit unchanged{m_profile.bitrate, 0, QString(), QString()};
     if (!numeric || (byBitrate && requested <= 0))
         return unchanged;
 
@@ -135,7 +140,7 @@ EncoderFit EncoderFitter::search(const QString& layout, int channels, int output
 
     for (const Candidate& candidate : std::as_const(candidates)) {
         settings.channelLayout = candidate.layout;
-        EncoderFit fit{m_profile.bitrate, candidate.channelCount, QString()};
+        EncoderFit fit{m_profile.bitrate, candidate.channelCount, QString(), QString()};
         QStringList notes;
         if (!candidate.note.isEmpty())
             notes << candidate.note;
@@ -151,9 +156,7 @@ EncoderFit EncoderFitter::search(const QString& layout, int channels, int output
                 notes << QStringLiteral("Bit rate %1 to %2 kbit/s for %3 Hz %4")
                              .arg(*bitrate < requested ? QStringLiteral("lowered") : QStringLiteral("raised"),
                                   fit.bitrate, QString::number(outputSampleRate),
-                                  // A layout without order ("1 channels") reads as its usual name.
-                                  isNamedChannelLayout(candidate.layout) ? candidate.layout
-                                                                         : defaultChannelLayout(channels));
+                                  readableLayout(candidate.layout, channels));
             }
         } else if (askEncoder(settings) == EncoderAnswer::Refused) {
             continue;
@@ -161,5 +164,13 @@ EncoderFit EncoderFitter::search(const QString& layout, int channels, int output
         fit.note = notes.join(QStringLiteral("; "));
         return fit;
     }
-    return unchanged;
+    // Only a rate or channel count the user chooses (or the file brings) makes
+    // this encoder work; ffmpeg would fail with a line about its encoder setup.
+    EncoderFit refused = unchanged;
+    refused.refusal =
+        QStringLiteral("The %1 encoder %2 %3 Hz %4: choose another sample rate or channels")
+            .arg(m_encoder,
+                 byBitrate ? QStringLiteral("takes no bit rate for") : QStringLiteral("does not take"),
+                 QString::number(outputSampleRate), readableLayout(layout, channels));
+    return refused;
 }

@@ -15,6 +15,8 @@ struct EncoderFit {
     QString bitrate;      // the profile's bit rate, or the nearest one the encoder takes
     int channelCount = 0; // when not 0, ffmpeg is asked for this many channels in its own layout
     QString note;         // "Bit rate lowered to 100 kbit/s for 11025 Hz stereo"; empty when nothing changed
+    QString refusal;      // why nothing the fitter may change makes the encoder take the file; empty when
+                          // something does
 };
 
 // Fits one run's codec settings to each of its files. The encoder is asked
@@ -25,8 +27,8 @@ public:
     explicit EncoderFitter(const EncodingProfile& profile);
 
     // For the selected stream of a file and the rate the encoder gets. A stream
-    // whose channels are unknown, or settings that nothing makes work, are left
-    // as they are: ffmpeg then tells why.
+    // whose channels are unknown is left as it is. Settings that nothing makes
+    // work are left as they are too, with the refusal saying why.
     EncoderFit fit(const AudioStream& stream, int outputSampleRate);
 
 private:

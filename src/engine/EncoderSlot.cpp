@@ -109,6 +109,11 @@ void EncoderSlot::startEncode() {
     m_consoleOutput.clear();
     m_cpuUsage = 0;
     m_coverArtAborted = false;
+    if (!job.refusal.isEmpty()) {
+        // Queued, so a run of refused jobs does not nest one call per job.
+        QMetaObject::invokeMethod(this, &EncoderSlot::refuseJob, Qt::QueuedConnection);
+        return;
+    }
     const QString thread = QStringLiteral("Thread %1 ").arg(m_slotIndex);
     logInfo(thread + QStringLiteral("StartEncode() Source file path: ") + job.sourceFilePath);
     logInfo(thread + QStringLiteral("StartEncode() Destination file path: ") + job.destinationFilePath);
@@ -141,6 +146,16 @@ void EncoderSlot::startEncode() {
         QMetaObject::invokeMethod(
             this, [this] { processTerminate(ConsoleRunner::StartFailedExitCode); }, Qt::QueuedConnection);
     }
+}
+
+void EncoderSlot::refuseJob() {
+    // The encoder was asked when the job was made: ffmpeg would only fail later
+    // with a line about its encoder setup.
+    const Job& job = *m_currentJob;
+    logError(QStringLiteral("Thread %1 StartEncode() ").arg(m_slotIndex) + job.sourceFilePath +
+             QStringLiteral(": ") + job.refusal);
+    m_owner.jobFailed(m_currentFileListIndex, job.commandLine, job.refusal, -1);
+    finishJob(JobOutcome::Failed);
 }
 
 void EncoderSlot::processRead(const QString& line) {

@@ -61,6 +61,7 @@ signals:
 
 private:
     void startEncode();
+    void refuseJob();
     void processRead(const QString& line);
     void processTerminate(quint32 exitCode);
     void coverArtTerminate(quint32 exitCode);

@@ -209,6 +209,9 @@ void JobGenerator::makeJobs() {
         profile.bitrate = fit.bitrate;
         input.channelCount = fit.channelCount;
         job.note = fit.note;
+        // Own ffmpeg options may well be what makes the file work: ffmpeg judges those.
+        if (m_advancedSettings.customFFmpegParams.trimmed().isEmpty())
+            job.refusal = fit.refusal;
         const FFmpegCommand command = buildFFmpegCommand(profile, input);
         job.commandLine = command.commandLine;
         job.arguments = command.arguments;

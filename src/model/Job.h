@@ -14,4 +14,6 @@ struct Job {
     qint32 fileListIndex = 0;
     QString tempCoverArtFilePath; // empty when the file has no picture
     QString note;                 // a setting changed so that the encoder takes the file; empty when none was
+    QString refusal;              // why the encoder takes the file with none of the run's settings; the job
+                                  // then fails without ffmpeg. Empty for a job that runs.
 };

@@ -281,6 +281,34 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("Encoder exit code: ")));
     }
 
+    // FLAC has no frame header for 768000 Hz: the file fails with the reason
+    // found when the jobs are made, not with ffmpeg's encoder complaint, and a
+    // dry run says so under its command.
+    void fileNoSettingMakesWorkFailsWithItsReason() {
+        const QString dxd = path(QStringLiteral("dxd/master.wav"));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("dxd"))));
+        QVERIFY(TestSupport::makeTone(dxd, 0.2, 768000));
+        const QString reason = QStringLiteral(
+            "The flac encoder does not take 768000 Hz stereo: choose another sample rate or channels");
+        const QStringList arguments = {QStringLiteral("-f"),
+                                       QStringLiteral("flac"),
+                                       QStringLiteral("-o"),
+                                       path(QStringLiteral("dxd-out")),
+                                       dxd,
+                                       path(QStringLiteral("src/tone.flac"))};
+
+        const Result dry = run(QStringList{QStringLiteral("-n")} + arguments);
+        QCOMPARE(dry.ExitCode, 1);
+        QVERIFY2(dry.out.contains(QStringLiteral("  Error: ") + reason), qPrintable(dry.out));
+
+        const Result result = run(arguments);
+        QCOMPARE(result.ExitCode, 1);
+        QVERIFY2(result.out.contains(QStringLiteral("Error: ") + dxd + QStringLiteral(": ") + reason + u'\n'),
+                 qPrintable(result.out));
+        QVERIFY(result.out.contains(QStringLiteral("Done: ") + path(QStringLiteral("src/tone.flac"))));
+        QVERIFY(logText().contains(dxd + QStringLiteral(": ") + reason));
+    }
+
     void unaddableFilesCountAsFailed() {
         QFile fake(path(QStringLiteral("src-bad/fake.mp3")));
         QVERIFY(QDir().mkpath(path(QStringLiteral("src-bad"))));

@@ -159,6 +159,54 @@ private slots:
         QVERIFY(messages.contains(QStringLiteral("1 files failed to convert")));
     }
 
+    // A file whose encoder takes nothing the run may change (FLAC has no frame
+    // header for 768000 Hz) fails before any ffmpeg starts for it, with the
+    // reason on its row and in the log; the queue goes on.
+    void refusedFileFailsWithoutFFmpeg() {
+        const QString starts = path(QStringLiteral("ffmpeg-starts.txt"));
+        const QString recordingFFmpeg = path(QStringLiteral("recording-ffmpeg"));
+        QVERIFY(TestSupport::writeScript(recordingFFmpeg,
+                                         QStringLiteral("#!/bin/sh\necho \"$*\" >>'%1'\nexec '%2' \"$@\"\n")
+                                             .arg(starts, realFFmpeg())
+                                             .toUtf8()));
+        Engine engine;
+        prepare(engine, recordingFFmpeg);
+        const QString refused = path(QStringLiteral("dxd.wav"));
+        QVERIFY(TestSupport::makeTone(refused, 0.2, 768000));
+        for (const QString& name : {QStringLiteral("dxd.wav"), QStringLiteral("fine.flac")}) {
+            MediaFile file = makeSource(name, name == QLatin1String("dxd.wav") ? 0.2 : 1);
+            AudioStream& stream = file.audioStreams.first();
+            stream.channels = 2;
+            stream.channelLayout = QStringLiteral("stereo");
+            if (name == QLatin1String("dxd.wav"))
+                stream.samplingRate = 768000;
+            engine.files.appendMediaFile(file);
+        }
+        RunSettings run = settings(1, QStringLiteral("refused"));
+        run.profile.codecId = OutputCodec::Flac;
+        run.profile.encodeType = EncodeType::Compression;
+        run.profile.compression = QStringLiteral("5");
+
+        QSignalSpy finished(&engine.run, &ConversionRun::runFinished);
+        QCOMPARE(engine.run.start(run), StartResult::Started);
+        QVERIFY(finished.wait(60000));
+
+        QCOMPARE(finished.first().at(0).value<RunResult>().failedCount, 1);
+        const QString reason = QStringLiteral(
+            "The flac encoder does not take 768000 Hz stereo: choose another sample rate or channels");
+        QCOMPARE(engine.files.rowState(0).text, QStringLiteral("Error (") + reason + u')');
+        QCOMPARE(engine.files.rowState(0).icon, RowIcon::Failed);
+        QCOMPARE(engine.files.rowState(1).text, QStringLiteral("Done"));
+        const QString ffmpegStarts = TestSupport::readText(starts);
+        QVERIFY2(!ffmpegStarts.contains(refused), qPrintable(ffmpegStarts));
+        QVERIFY2(ffmpegStarts.contains(path(QStringLiteral("fine.flac"))), qPrintable(ffmpegStarts));
+        const QList<LogEntry> entries = engine.log.entries();
+        QVERIFY(std::any_of(entries.cbegin(), entries.cend(), [&](const LogEntry& entry) {
+            return entry.kind == MessageKind::Error &&
+                   entry.message == refused + QStringLiteral(": ") + reason;
+        }));
+    }
+
     // Stop while the last files convert completes the run (stopped files count as
     // finished, not as failures) before the stop's own closing steps.
     void stopWhileLastFilesConvertCompletesTheRun() {

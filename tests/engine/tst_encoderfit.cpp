@@ -126,6 +126,9 @@ private slots:
         QTest::newRow("flac 5.1") << ordinal(OutputCodec::Flac) << ""
                                   << "" << 96000 << "5.1"
                                   << "" << 0;
+        QTest::newRow("alac 768000 Hz, which flac refuses") << ordinal(OutputCodec::Alac) << ""
+                                                            << "" << 768000 << "stereo"
+                                                            << "" << 0;
     }
     void refusedSettingsGetTheNearestWorkingOnes() {
         QFETCH(int, codecOrdinal);
@@ -150,6 +153,7 @@ private slots:
         const EncoderFit fit = fitter.fit(stream, outputSampleRate(requested, sampleRate));
 
         QVERIFY2(note.isEmpty() ? fit.note.isEmpty() : fit.note.startsWith(note), qPrintable(fit.note));
+        QVERIFY2(fit.refusal.isEmpty(), qPrintable(fit.refusal));
         QCOMPARE(fit.channelCount, channelCount);
         if (note.contains(QLatin1String("Bit rate"))) {
             const QString shown =
@@ -173,6 +177,34 @@ private slots:
         const EncoderFit again = fitter.fit(stream, outputSampleRate(requested, sampleRate));
         QCOMPARE(again.bitrate, fit.bitrate);
         QCOMPARE(again.note, fit.note);
+    }
+
+    // Nothing the fitter may change makes the encoder take these: the job is
+    // left as it is, the refusal says why, and ffmpeg agrees.
+    void settingsNothingMakesWorkAreRefused_data() {
+        QTest::addColumn<int>("sampleRate");
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("flac 768000 Hz stereo") << 768000 << "stereo";
+        QTest::newRow("flac 705600 Hz mono") << 705600 << "mono";
+    }
+    void settingsNothingMakesWorkAreRefused() {
+        QFETCH(int, sampleRate);
+        QFETCH(QString, layout);
+        const QString file = source(sampleRate, layout);
+        QVERIFY(!file.isEmpty());
+        AudioStream stream;
+        stream.samplingRate = sampleRate;
+        stream.channels = layout == QLatin1String("mono") ? 1 : 2;
+        stream.channelLayout = layout;
+        const EncodingProfile requested = profile(OutputCodec::Flac, QString(), QString());
+        const EncoderFit fit = EncoderFitter(requested).fit(stream, outputSampleRate(requested, sampleRate));
+        QCOMPARE(fit.refusal, QStringLiteral("The flac encoder does not take %1 Hz %2: choose another "
+                                             "sample rate or channels")
+                                  .arg(sampleRate)
+                                  .arg(layout));
+        QVERIFY(fit.note.isEmpty());
+        QCOMPARE(fit.channelCount, 0);
+        QVERIFY(!converts(requested, file, sampleRate, 0, QStringLiteral("flac")));
     }
 
     // A stream the probe could not describe is left as it is.
