@@ -89,6 +89,8 @@ private slots:
     void relativePathsBecomeAbsolute();
     void customParameters_data();
     void customParameters();
+    void refusedFileUnlessOwnParameters_data();
+    void refusedFileUnlessOwnParameters();
     void overwriteOptions_data();
     void overwriteOptions();
     void skippedFilesAreLogged();
@@ -428,6 +430,31 @@ void TestJobGenerator::customParameters() {
     QVERIFY2(containsSequence(arguments, expected + QStringList{jobs[0].destinationFilePath}),
              qPrintable(arguments.join(u'|')));
     QVERIFY(!jobs[0].commandLine.contains(QLatin1String("%CHANNEL%")));
+}
+
+// FLAC has no frame header for 768000 Hz: the job carries the refusal, unless
+// the user's own ffmpeg options (which may resample) are in play.
+void TestJobGenerator::refusedFileUnlessOwnParameters_data() {
+    QTest::addColumn<QString>("custom");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("no options of the user's") << "" << true;
+    QTest::newRow("the user's own resampling") << "-ar 384000" << false;
+}
+
+void TestJobGenerator::refusedFileUnlessOwnParameters() {
+    QFETCH(QString, custom);
+    QFETCH(bool, refused);
+    JobGenerator generator;
+    AdvancedSettings advanced;
+    advanced.customFFmpegParams = custom;
+    generator.setAdvancedSettings(advanced);
+    MediaFile file = mediaFile(m_dir.filePath(QStringLiteral("src/a.flac")), 768000);
+    file.audioStreams.first().channels = 2;
+    file.audioStreams.first().channelLayout = QStringLiteral("stereo");
+    const auto jobs = generate(generator, {file}, profile(OutputCodec::Flac, EncodeType::Compression));
+    QCOMPARE(jobs.size(), 1);
+    QCOMPARE(jobs[0].refusal.isEmpty(), !refused);
+    QVERIFY(!jobs[0].arguments.isEmpty()); // still a whole job, for the log and a dry run
 }
 
 void TestJobGenerator::overwriteOptions_data() {
