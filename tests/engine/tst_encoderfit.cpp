@@ -34,6 +34,17 @@ class TestEncoderFit : public QObject {
         return TestSupport::RunFFmpeg(args << file) ? file : QString();
     }
 
+    // The stream the probe reports for such a source.
+    static AudioStream streamOf(int sampleRate, const QString& layout) {
+        AudioStream stream;
+        stream.samplingRate = sampleRate;
+        stream.channels = layout == QLatin1String("mono") || layout.startsWith(u'1') ? 1
+                          : layout == QLatin1String("stereo")                        ? 2
+                                                                                     : 6;
+        stream.channelLayout = layout;
+        return stream;
+    }
+
     static EncodingProfile profile(OutputCodec codec, const QString& method, const QString& bitrate) {
         EncodingProfile p;
         p.codecId = codec;
@@ -142,12 +153,7 @@ private slots:
 
         const QString file = source(sampleRate, layout);
         QVERIFY(!file.isEmpty());
-        AudioStream stream;
-        stream.samplingRate = sampleRate;
-        stream.channels = layout == QLatin1String("mono") || layout.startsWith(u'1') ? 1
-                          : layout == QLatin1String("stereo")                        ? 2
-                                                                                     : 6;
-        stream.channelLayout = layout;
+        const AudioStream stream = streamOf(sampleRate, layout);
         const EncodingProfile requested = profile(codec, method, bitrate);
         EncoderFitter fitter(requested);
         const EncoderFit fit = fitter.fit(stream, outputSampleRate(requested, sampleRate));
@@ -192,10 +198,7 @@ private slots:
         QFETCH(QString, layout);
         const QString file = source(sampleRate, layout);
         QVERIFY(!file.isEmpty());
-        AudioStream stream;
-        stream.samplingRate = sampleRate;
-        stream.channels = layout == QLatin1String("mono") ? 1 : 2;
-        stream.channelLayout = layout;
+        const AudioStream stream = streamOf(sampleRate, layout);
         const EncodingProfile requested = profile(OutputCodec::Flac, QString(), QString());
         const EncoderFit fit = EncoderFitter(requested).fit(stream, outputSampleRate(requested, sampleRate));
         QCOMPARE(fit.refusal, QStringLiteral("The flac encoder does not take %1 Hz %2: choose another "
