@@ -18,6 +18,13 @@ QLabel* makeLabel(const QString& text, const QString& name, QWidget* parent) {
     return label;
 }
 
+// The load texts change ten times a second. A label of fixed size, wide enough
+// for the longest text, repaints alone; one that follows its text would lay the
+// row out again and repaint the CPU bar beside it each time.
+void fixSizeFor(QLabel* label, const QString& longestText) {
+    label->setFixedSize(label->fontMetrics().horizontalAdvance(longestText) + 2, label->sizeHint().height());
+}
+
 } // namespace
 
 RunView::RunView(ConversionRun& run, QWidget* window, const QString& programTitle, QWidget* parent)
@@ -38,6 +45,8 @@ RunView::RunView(ConversionRun& run, QWidget* window, const QString& programTitl
     m_totalBar->setFixedHeight(14);
     m_totalBar->setAccessibleName(QStringLiteral("Total Progress"));
     m_graph->setFixedHeight(74);
+    fixSizeFor(m_cpuLabel, QStringLiteral("CPU Usage: 100.00%"));
+    fixSizeFor(m_speedLabel, QStringLiteral("Speed: 9999.99x"));
 
     auto* cpuRow = new QHBoxLayout;
     cpuRow->addWidget(m_cpuLabel);
