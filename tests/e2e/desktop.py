@@ -174,6 +174,17 @@ def menu_command(program, menu, item):
     press(entry)
 
 
+def click(node):
+    x, y, width, height = extents(node)
+    pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, "b1c")
+
+
+def select_row(table, row):
+    """Clicks a row of the list, as a user does before a command on it."""
+    click(table.queryTable().getAccessibleAt(row, 1))
+    wait_for(f"row {row} selected", lambda: table.queryTable().isRowSelected(row))
+
+
 def table_rows(table):
     """The rows of a table or tree as lists of cell texts."""
     grid = table.queryTable()
@@ -212,10 +223,9 @@ def key(keysym):
 
 def choose_entry(combo, position):
     """Moves a closed list to the entry with the keyboard, as a user does."""
-    x, y, width, height = extents(combo)
     # A click gives the window and the list the keyboard focus and opens the
     # list; Escape closes it again without choosing.
-    pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, "b1c")
+    click(combo)
     time.sleep(0.3)
     key(KEY_ESCAPE)
     wait_for("the list focused", lambda: combo.getState().contains(pyatspi.STATE_FOCUSED), 10)

@@ -28,9 +28,7 @@ def check(condition, message):
 def list_menu_command(table, row, position):
     """Clicks the row and chooses an entry of the list's right-click menu with
     the keyboard (menu key, arrows, Return), as the menu opens at the list."""
-    x, y, width, height = desktop.extents(table.queryTable().getAccessibleAt(row, 1))
-    pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, "b1c")
-    desktop.wait_for(f"row {row} selected", lambda: table.queryTable().isRowSelected(row))
+    desktop.select_row(table, row)
     desktop.key(KEY_MENU)
     time.sleep(0.3)
     for _ in range(position):

@@ -7,7 +7,6 @@ import os
 import tempfile
 import time
 
-import pyatspi
 
 import desktop
 
@@ -20,12 +19,6 @@ def check(condition, message):
 def seconds(label):
     hours, minutes, secs = (int(part) for part in desktop.text_of(label).split(":"))
     return hours * 3600 + minutes * 60 + secs
-
-
-def select_row(table, row):
-    x, y, width, height = desktop.extents(table.queryTable().getAccessibleAt(row, 1))
-    pyatspi.Registry.generateMouseEvent(x + width // 2, y + height // 2, "b1c")
-    desktop.wait_for(f"row {row} selected", lambda: table.queryTable().isRowSelected(row))
 
 
 def start(program_path, home, tone):
@@ -62,7 +55,7 @@ def main():
         check(desktop.text_of(volume_label) == "58%", f"default volume: {desktop.text_of(volume_label)}")
         check(desktop.text_of(time_label) == "00:00:00", f"time before playing: {desktop.text_of(time_label)}")
 
-        select_row(table, 0)
+        desktop.select_row(table, 0)
         play, pause, stop = (desktop.find(panel, "push button", name) for name in ("Play", "Pause", "Stop"))
         position = desktop.find(panel, "slider", "Position").queryValue()
         desktop.press(play)
