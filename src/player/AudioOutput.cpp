@@ -18,11 +18,12 @@ std::mutex& sdlAudioLock() {
     return lock;
 }
 
-// About 20 ms per device buffer: short enough for a prompt start and pause,
-// long enough that the device's thread wakes rarely.
+// About 45 ms per device buffer: short enough for a prompt start and pause,
+// long enough that the device's thread wakes rarely (it wakes once a buffer,
+// and those wake-ups were most of the player's processor time).
 int deviceBufferFrames(int sampleRate) {
     int frames = 256;
-    while (frames < sampleRate / 50)
+    while (frames < sampleRate / 25)
         frames *= 2;
     return frames;
 }
