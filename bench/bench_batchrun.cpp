@@ -334,16 +334,7 @@ int main(int argc, char* argv[]) {
     if (chosen.isEmpty())
         chosen = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
     QTemporaryDir sources;
-    QStringList longFiles;
-    for (int index = 0; index < 16; ++index) {
-        const QString file =
-            QDir(sources.path()).filePath(QStringLiteral("long%1.flac").arg(index, 2, 10, QChar(u'0')));
-        TestSupport::RunFFmpeg(
-            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=60").arg(220 + 20 * index),
-             QStringLiteral("-ac"), QStringLiteral("2"), file});
-        longFiles << file;
-    }
+    const QStringList longFiles = TestSupport::makeMinuteTones(sources.path(), 16);
     QStringList shortFiles;
     const QString shortFirst = QDir(sources.path()).filePath(QStringLiteral("short000.flac"));
     TestSupport::makeTone(shortFirst, 2);

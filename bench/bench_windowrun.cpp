@@ -103,17 +103,8 @@ int main(int argc, char* argv[]) {
     QDir().mkpath(QDir(work.path()).filePath(QStringLiteral("runtime")));
     QApplication app(argc, argv);
 
-    QStringList sources;
-    for (int index = 0; index < FileCount; ++index) {
-        const QString file =
-            QDir(work.path()).filePath(QStringLiteral("sources/long%1.flac").arg(index, 2, 10, QChar(u'0')));
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        TestSupport::RunFFmpeg(
-            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=60").arg(220 + 20 * index),
-             QStringLiteral("-ac"), QStringLiteral("2"), file});
-        sources << file;
-    }
+    const QStringList sources =
+        TestSupport::makeMinuteTones(QDir(work.path()).filePath(QStringLiteral("sources")), FileCount);
 
     ProgramPaths paths;
     QString error;

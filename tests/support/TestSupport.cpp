@@ -66,6 +66,20 @@ bool makeTone(const QString& path, double seconds, int sampleRate, int channels,
     return RunFFmpeg(args);
 }
 
+QStringList makeMinuteTones(const QString& folder, int count) {
+    QDir().mkpath(folder);
+    QStringList files;
+    for (int index = 0; index < count; ++index) {
+        const QString file =
+            QDir(folder).filePath(QStringLiteral("long%1.flac").arg(index, 2, 10, QChar(u'0')));
+        RunFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=60").arg(220 + 20 * index),
+                   QStringLiteral("-ac"), QStringLiteral("2"), file});
+        files << file;
+    }
+    return files;
+}
+
 bool makePicture(const QString& path, int width, int height, const QString& color) {
     const QString source = QStringLiteral("color=c=%1:s=%2x%3").arg(color).arg(width).arg(height);
     return RunFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source,

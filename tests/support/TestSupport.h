@@ -22,6 +22,10 @@ int attachedPictureCount(const QString& path);
 bool makeTone(const QString& path, double seconds, int sampleRate = 44100, int channels = 2,
               const QStringList& extraArgs = {});
 
+// The benchmarks' batch: `count` 60 s stereo FLAC tones long00.flac,
+// long01.flac, ... in `folder`, each at its own frequency.
+QStringList makeMinuteTones(const QString& folder, int count);
+
 // A small JPEG or PNG test picture (chosen by the extension).
 bool makePicture(const QString& path, int width = 64, int height = 64,
                  const QString& color = QStringLiteral("red"));
