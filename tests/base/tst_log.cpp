@@ -187,15 +187,25 @@ void TestLog::clearOldLogs() {
         QFile file(data + u'/' + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    const QDateTime created = fileCreationTime(data + QStringLiteral("/old_all.nxlog"));
+    // The files are made one after the other, and their creation times can
+    // straddle a second: the earliest bounds "not yet", the latest "now old".
+    QDateTime firstCreated, lastCreated;
+    for (const QString& name : names) {
+        const QDateTime created = fileCreationTime(data + u'/' + name);
+        QVERIFY2(created.isValid(), qPrintable(name));
+        if (!firstCreated.isValid() || created < firstCreated)
+            firstCreated = created;
+        if (!lastCreated.isValid() || created > lastCreated)
+            lastCreated = created;
+    }
 
     // Seven days and 23 hours later nothing goes.
-    ::clearOldLogs(data, created.addSecs(7 * 24 * 3600 + 23 * 3600));
+    ::clearOldLogs(data, firstCreated.addSecs(7 * 24 * 3600 + 23 * 3600));
     for (const QString& name : names)
         QVERIFY2(QFile::exists(data + u'/' + name), qPrintable(name));
 
     // Eight days later the logs of the top level go, everything else stays.
-    ::clearOldLogs(data, created.addDays(8));
+    ::clearOldLogs(data, lastCreated.addDays(8));
     QVERIFY(!QFile::exists(data + QStringLiteral("/old_all.nxlog")));
     QVERIFY(!QFile::exists(data + QStringLiteral("/old.LOG")));
     QVERIFY(QFile::exists(data + QStringLiteral("/keep.txt")));
