@@ -1,11 +1,12 @@
 // Adding many files through the main window: 10,000 small files, dropped on
 // the window (offscreen) as one folder, against probing the same files with the
-// probe alone (the same ProbeWorker, no window, no list). Prints the time ratio
+// probe alone (the same FileProbe the add queue uses, in a plain loop: no window,
+// no list, no thread hand-off). Prints the time ratio
 // (target 1.2 or less), the longest stall of the window's event loop during the
 // add, seen by a 5 ms timer (target 50 ms or less), and the peak memory of the
 // add (target below 250 MB). The rounds alternate; the best of each counts.
 
-#include "media/ProbeWorker.h"
+#include "media/FileProbe.h"
 #include "ui/DesktopSession.h"
 #include "ui/FileAddCommands.h"
 #include "ui/ProgramWindows.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <unistd.h>
 
@@ -52,13 +54,13 @@ void resetPeakResident() {
 }
 
 qint64 probeOnly(const QStringList& files, const QString& coverFolder, int& failures) {
-    ProbeWorker probe(nullptr, coverFolder);
+    FileProbe probe(nullptr, coverFolder);
+    const std::atomic<bool> neverStopped{false};
     QElapsedTimer clock;
     clock.start();
     for (const QString& file : files) {
-        probe.start(file);
-        probe.waitForFinished();
-        if (!probe.errorText().isEmpty() || probe.audioStreams().isEmpty())
+        const ProbeResult result = probe.probe(file, neverStopped);
+        if (!result.errorText.isEmpty() || result.audioStreams.isEmpty())
             ++failures;
     }
     return clock.elapsed();

@@ -2,13 +2,12 @@
 
 #include "base/FileNames.h"
 #include "base/Log.h"
-#include "base/TemporaryOutput.h"
 #include "base/TextFormat.h"
+#include "engine/AddQueue.h"
 #include "engine/FileListModel.h"
 #include "engine/LogModel.h"
 #include "engine/WorkerWait.h"
 #include "media/FolderLister.h"
-#include "media/ProbeWorker.h"
 #include "model/Codecs.h"
 
 #include <QCoreApplication>
@@ -39,19 +38,19 @@ const QStringList FileAdder::VideoExtensions = {
 
 namespace {
 
-// Only ";" separates; blanks belong to the entries.
-QStringList splitTypes(const QString& text) {
-    return text.isEmpty() ? QStringList() : text.split(u';');
-}
+// Outcomes taken at a time: the window answers between two batches.
+constexpr int OutcomeBatch = 100;
+// How often the window looks for outcomes: quick enough for one file to show at
+// once, rare enough to leave the probe's core alone.
+constexpr int OutcomePollMs = 5;
 
 } // namespace
 
 FileAdder::FileAdder(FileListModel& files, LogModel& log, const QString& tempCoverArtFolder, QObject* parent)
-    : QObject(parent), m_files(files), m_log(log),
-      m_fileInfoReader(std::make_unique<ProbeWorker>(nullptr, tempCoverArtFolder)) {}
+    : QObject(parent), m_files(files), m_log(log), m_queue(std::make_unique<AddQueue>(tempCoverArtFolder)) {}
 
 FileAdder::~FileAdder() {
-    m_fileInfoReader->stop();
+    m_queue->stop();
 }
 
 bool FileAdder::hasMediaExtension(const QString& path) {
@@ -60,48 +59,80 @@ bool FileAdder::hasMediaExtension(const QString& path) {
            (AudioExtensions.contains(extension) || VideoExtensions.contains(extension));
 }
 
-bool FileAdder::waitForProbe() {
-    return waitForWorker(*m_fileInfoReader, m_progressStopped, 5);
+bool FileAdder::waitForOutcomes() {
+    return waitOnEventLoop(
+        *m_queue, &AddQueue::finished, [this] { return m_queue->hasOutcomes() || !m_queue->running(); },
+        m_progressStopped, OutcomePollMs);
+}
+
+FileAdder::AddResult FileAdder::accept(AddOutcome& outcome, QList<MediaFile>& added) {
+    switch (outcome.status) {
+    case AddOutcome::Status::Skipped:
+        return {AddStatus::Skipped, QString()};
+    case AddOutcome::Status::Failed:
+        return {AddStatus::Failed, outcome.error};
+    case AddOutcome::Status::Added:
+        break;
+    }
+    for (const QString& warning : std::as_const(outcome.warnings)) {
+        m_log.add(warning, MessageKind::Warning);
+        emit fileWarning(outcome.path, warning);
+    }
+    added.append(std::move(outcome.file));
+    return {AddStatus::Added, QString()};
 }
 
 FileAdder::AddResult FileAdder::addMediaFile(const QString& path) {
-    if (!isNotInIgnoredList(path, splitTypes(m_settings.ignoredTypes)))
-        return {AddStatus::Failed, QStringLiteral("This file type is ignored: ") + path};
-    const QFileInfo info(path);
-    if (isTemporaryOutputName(info.fileName()))
-        return {AddStatus::Failed, path + QStringLiteral(" is the unfinished file of a conversion")};
-    if (!info.exists() || info.isDir())
-        return {AddStatus::Failed,
-                QStringLiteral("Cannot find ") + path + QStringLiteral(" to add to the list.")};
-
     emit busyMessageChanged(path);
-    m_fileInfoReader->start(path);
-    if (!waitForProbe())
+    m_queue->start({{path, false}}, {m_settings.ignoredTypes, m_settings.preferredLanguage});
+    QList<AddOutcome> outcomes;
+    if (waitForOutcomes())
+        outcomes = m_queue->take(1);
+    if (outcomes.isEmpty()) {
+        m_queue->stop();
         return {AddStatus::Aborted, QString()};
-    if (!m_fileInfoReader->errorText().isEmpty())
-        return {AddStatus::Failed, m_fileInfoReader->errorText() + u' ' + path};
-    if (m_fileInfoReader->audioStreams().isEmpty())
-        return {AddStatus::Failed, QStringLiteral("Cannot find any audio stream in ") + path + u'.'};
+    }
+    QList<MediaFile> added;
+    const AddResult result = accept(outcomes.first(), added);
+    m_files.appendMediaFiles(std::move(added));
+    return result;
+}
 
-    for (const QString& warning : m_fileInfoReader->warnings()) {
-        m_log.add(warning, MessageKind::Warning);
-        emit fileWarning(path, warning);
-    }
-    MediaFile file;
-    file.filePath = path;
-    file.audioStreams = m_fileInfoReader->takeAudioStreams();
-    file.coverArtStreams = m_fileInfoReader->takeCoverArtStreams();
-    // QString::toUpper follows the locale-independent Unicode rules.
-    const QString preferred = m_settings.preferredLanguage.toUpper();
-    file.selectedStreamIndex = 0;
-    for (int index = 0; index < file.audioStreams.size(); ++index) {
-        if (file.audioStreams.at(index).lang.toUpper() == preferred) {
-            file.selectedStreamIndex = index;
+void FileAdder::addCandidates(QList<AddCandidate> candidates, bool rememberFolderOfAdded) {
+    const int count = int(candidates.size());
+    emit busyProgressChanged(count, 0);
+    if (count == 0 || m_progressStopped)
+        return;
+    m_queue->start(std::move(candidates), {m_settings.ignoredTypes, m_settings.preferredLanguage});
+    int handled = 0;
+    while (handled < count && !m_progressStopped) {
+        if (!waitForOutcomes())
             break;
+        QList<AddOutcome> outcomes = m_queue->take(OutcomeBatch);
+        if (outcomes.isEmpty())
+            break; // the queue ended without a word about the rest; nothing more will come
+        QList<MediaFile> added;
+        QString lastPath;
+        for (AddOutcome& outcome : outcomes) {
+            // An abort from a progress slot keeps the files handled before it.
+            if (m_progressStopped) {
+                outcome.file.deleteCoverArtTempFiles();
+                continue;
+            }
+            ++handled;
+            lastPath = outcome.path;
+            const AddResult result = accept(outcome, added);
+            countResult(result, outcome.path);
+            if (rememberFolderOfAdded && result.status == AddStatus::Added)
+                m_lastOpenedDirectory = QFileInfo(outcome.path).absolutePath();
+            emit busyProgressChanged(count, handled);
         }
+        m_files.appendMediaFiles(std::move(added));
+        if (!lastPath.isEmpty())
+            emit busyMessageChanged(lastPath);
+        QCoreApplication::processEvents();
     }
-    m_files.appendMediaFile(std::move(file));
-    return {AddStatus::Added, QString()};
+    m_queue->stop();
 }
 
 void FileAdder::beginOperation(const QString& stateText) {
@@ -133,15 +164,10 @@ void FileAdder::countResult(const AddResult& result, const QString& path) {
         m_log.add(result.error, MessageKind::Error);
         emit fileFailed(path, result.error);
         break;
+    case AddStatus::Skipped:
     case AddStatus::Aborted:
         break;
     }
-}
-
-void FileAdder::addThroughGate(const QString& path) {
-    // Files of other types are skipped silently: neither added nor failed.
-    if (hasMediaExtension(path))
-        countResult(addMediaFile(path), path);
 }
 
 void FileAdder::addFiles(const QStringList& files) {
@@ -150,15 +176,11 @@ void FileAdder::addFiles(const QStringList& files) {
     beginOperation(QStringLiteral("Adding files..."));
     if (!files.isEmpty())
         m_lastOpenedDirectory = QFileInfo(files.first()).absolutePath();
-    const int count = int(files.size());
-    emit busyProgressChanged(count, 0);
-    for (int index = 0; index < count; ++index) {
-        QCoreApplication::processEvents();
-        emit busyProgressChanged(count, index);
-        if (m_progressStopped)
-            break;
-        countResult(addMediaFile(files.at(index)), files.at(index));
-    }
+    QList<AddCandidate> candidates;
+    candidates.reserve(files.size());
+    for (const QString& file : files)
+        candidates.append({file, false});
+    addCandidates(std::move(candidates), false);
     endOperation(true);
 }
 
@@ -202,15 +224,11 @@ void FileAdder::addFolder(const QString& folder, bool withSubFolders) {
         beginOperation(QStringLiteral("Adding files..."));
         files = listFolder(folder, QString(), false);
     }
-    const int count = int(files.size());
-    emit busyProgressChanged(count, 0);
-    for (int index = 0; index < count && !m_progressStopped; ++index) {
-        emit busyProgressChanged(count, index + 1);
-        QCoreApplication::processEvents();
-        if (m_progressStopped)
-            break;
-        addThroughGate(files.at(index));
-    }
+    QList<AddCandidate> candidates;
+    candidates.reserve(files.size());
+    for (const QString& file : std::as_const(files))
+        candidates.append({file, true});
+    addCandidates(std::move(candidates), false);
     endOperation(true);
 }
 
@@ -229,13 +247,7 @@ void FileAdder::addPathList(const QStringList& paths, bool named) {
     logInfo(QStringLiteral("TMainForm.JvDragDrop1Drop Count ") + QString::number(paths.size()));
 
     const QString folderAddOnly = m_settings.addOnlyForGivenFolders ? m_settings.addOnlyTypes : QString();
-    // A folder's files pass the extension gate; a file the user named goes
-    // without it, as a chosen one does, so that it is added or says why not.
-    struct Collected {
-        QString path;
-        bool gated = true;
-    };
-    QList<Collected> collected;
+    QList<AddCandidate> collected;
     const int pathCount = int(paths.size());
     for (int index = 0; index < pathCount; ++index) {
         emit busyProgressChanged(pathCount, index);
@@ -252,6 +264,8 @@ void FileAdder::addPathList(const QStringList& paths, bool named) {
             for (const QString& file : files)
                 collected.append({file, true});
         } else if (info.exists() || named) {
+            // A file the user named goes without the extension gate, as a chosen
+            // one does, so that it is added or says why not.
             emit busyMessageChanged(path);
             collected.append({path, !named});
         }
@@ -259,22 +273,7 @@ void FileAdder::addPathList(const QStringList& paths, bool named) {
 
     if (!m_progressStopped) {
         emit busyStarted(QStringLiteral("Adding files..."), true, QString());
-        const int count = int(collected.size());
-        emit busyProgressChanged(count, 0);
-        for (int index = 0; index < count; ++index) {
-            const QString& file = collected.at(index).path;
-            emit busyProgressChanged(count, index + 1);
-            emit busyMessageChanged(file);
-            if (m_progressStopped)
-                break;
-            const int before = m_addedCount;
-            if (collected.at(index).gated)
-                addThroughGate(file);
-            else
-                countResult(addMediaFile(file), file);
-            if (m_addedCount > before)
-                m_lastOpenedDirectory = QFileInfo(file).absolutePath();
-        }
+        addCandidates(std::move(collected), true);
     }
     endOperation(false);
 }

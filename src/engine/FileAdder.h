@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
+class AddQueue;
 class FileListModel;
 class LogModel;
-class ProbeWorker;
+struct AddCandidate;
+struct AddOutcome;
+struct MediaFile;
 
 // What the adding code takes from the settings.
 struct AddSettings {
@@ -23,14 +27,15 @@ struct AddSettings {
     QString outputFolder = QString();
 };
 
-// Adds files to the file list: every file is probed first (on the probe's
-// worker) and listed only when it has an audio stream. Progress goes out through
+// Adds files to the file list: every file is probed first (on the add queue's
+// thread) and listed only when it has an audio stream. Progress goes out through
 // the progress-dialog signals; Abort ends an operation early and keeps what was
 // added so far.
 class FileAdder : public QObject {
     Q_OBJECT
 public:
-    enum class AddStatus { Added, Aborted, Failed };
+    // Skipped: a file of another type, passed over without a word.
+    enum class AddStatus { Added, Skipped, Aborted, Failed };
     struct AddResult {
         AddStatus status = AddStatus::Failed;
         QString error;
@@ -93,16 +98,20 @@ private:
     void beginOperation(const QString& stateText);
     void endOperation(bool saveSettings);
     void countResult(const AddResult& result, const QString& path);
-    void addThroughGate(const QString& path);
+    // Lists the added file in `added` and tells of its warnings; the result to count.
+    AddResult accept(AddOutcome& outcome, QList<MediaFile>& added);
+    // Runs the candidates through the queue and lists the added files in their
+    // order, a batch at a time; stops early on Abort.
+    void addCandidates(QList<AddCandidate> candidates, bool rememberFolderOfAdded);
+    bool waitForOutcomes();
     void addPathList(const QStringList& paths, bool named);
     // The files below a folder, listed by a folder lister; empty when aborted.
     // The folder's files that the walk could not use count as failed.
     QStringList listFolder(const QString& folder, const QString& addOnlyTypes, bool recursive = true);
-    bool waitForProbe();
 
     FileListModel& m_files;
     LogModel& m_log;
-    std::unique_ptr<ProbeWorker> m_fileInfoReader;
+    std::unique_ptr<AddQueue> m_queue;
     AddSettings m_settings;
     QString m_lastOpenedDirectory;
     bool m_progressStopped = false;

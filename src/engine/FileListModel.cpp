@@ -60,13 +60,26 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
 
 int FileListModel::appendMediaFile(MediaFile file) {
     const int row = int(m_mediaFiles.size());
-    beginInsertRows(QModelIndex(), row, row);
-    m_mediaFiles.append(std::move(file));
-    m_rowStates.append(RowState());
-    endInsertRows();
-    m_totalListTime += rowDuration(row);
-    emit totalListTimeChanged(m_totalListTime);
+    QList<MediaFile> files;
+    files.append(std::move(file));
+    appendMediaFiles(std::move(files));
     return row;
+}
+
+void FileListModel::appendMediaFiles(QList<MediaFile> files) {
+    if (files.isEmpty())
+        return;
+    const int first = int(m_mediaFiles.size());
+    const int last = first + int(files.size()) - 1;
+    beginInsertRows(QModelIndex(), first, last);
+    for (MediaFile& file : files) {
+        m_mediaFiles.append(std::move(file));
+        m_rowStates.append(RowState());
+    }
+    endInsertRows();
+    for (int row = first; row <= last; ++row)
+        m_totalListTime += rowDuration(row);
+    emit totalListTimeChanged(m_totalListTime);
 }
 
 void FileListModel::removeMediaFile(int row) {

@@ -29,6 +29,8 @@ public:
 
     const QList<MediaFile>& mediaFiles() const { return m_mediaFiles; }
     int appendMediaFile(MediaFile file);
+    // Appends the files as one insertion, so that views lay out once for all of them.
+    void appendMediaFiles(QList<MediaFile> files);
     void removeMediaFile(int row); // also deletes its extracted cover pictures
     // Removes the rows (any order, duplicates and rows outside the list ignored),
     // each run of neighbouring rows at once, and sums the list's length once.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/WorkerThread.h"
+#include "media/FileProbe.h"
 #include "model/MediaFile.h"
 
 #include <QList>
@@ -42,12 +43,12 @@ public:
     bool waitForFinished(int msecs = -1) { return m_worker.wait(msecs); }
 
     QString fileName() const { return m_fileName; }
-    const QList<AudioStream>& audioStreams() const { return m_audioStreams; }
-    const QList<CoverArt>& coverArtStreams() const { return m_coverArtStreams; }
-    QString errorText() const { return m_errorText; }
+    const QList<AudioStream>& audioStreams() const { return m_result.audioStreams; }
+    const QList<CoverArt>& coverArtStreams() const { return m_result.coverArtStreams; }
+    QString errorText() const { return m_result.errorText; }
     // What the user should know about a file that was probed all the same (a
     // cover picture that could not be kept).
-    QStringList warnings() const { return m_warnings; }
+    QStringList warnings() const { return m_result.warnings; }
     // Move the records out, as a media file takes them over.
     QList<AudioStream> takeAudioStreams();
     QList<CoverArt> takeCoverArtStreams();
@@ -57,20 +58,11 @@ signals:
     void finished();
 
 private:
-    void warn(const QString& text);
     void execute();
-    void probe();
-    void addPicture(int streamIndex, const QString& codecText);
-    void discardResults();
 
-    FFmpegDecoder* m_decoder = nullptr;
-    std::unique_ptr<FFmpegDecoder> m_ownDecoder;
-    QString m_tempCoverArtFolderPath;
+    FileProbe m_probe;
     QString m_fileName;
-    QList<AudioStream> m_audioStreams;
-    QList<CoverArt> m_coverArtStreams;
-    QString m_errorText;
-    QStringList m_warnings;
+    ProbeResult m_result;
     std::atomic<bool> m_stopRequested{false};
     WorkerThread m_worker; // last: its thread uses the members above
 };

@@ -1,5 +1,6 @@
 #include "MediaFixtures.h"
 #include "TestSupport.h"
+#include "engine/AddQueue.h"
 #include "engine/FileAdder.h"
 #include "engine/FileListModel.h"
 #include "engine/LogModel.h"
@@ -167,17 +168,35 @@ private slots:
         }
     }
 
+    // The pictures in the cover folder, as the listed files name them and as they are on disk.
+    static QStringList listedPictures(const FileListModel& files) {
+        QStringList pictures;
+        for (const MediaFile& file : files.mediaFiles())
+            for (const CoverArt& artwork : file.coverArtStreams)
+                pictures << QFileInfo(artwork.tempFilePath).fileName();
+        pictures.sort();
+        return pictures;
+    }
+    static QStringList picturesIn(const QString& folder) {
+        return QDir(folder).entryList(QDir::Files, QDir::Name);
+    }
+
     // The abort button ends the operation before the next file; the files added
-    // so far stay, and a drop while adding is ignored.
+    // so far stay, and a drop while adding is ignored. The files probed ahead of
+    // the list leave no picture behind.
     void abortKeepsWhatWasAdded() {
         QStringList sources;
-        for (int index = 0; index < 4; ++index)
-            sources << tone(QStringLiteral("abort%1.flac").arg(index));
+        for (int index = 0; index < 6; ++index) {
+            sources << path(QStringLiteral("abort%1.mp3").arg(index));
+            QVERIFY(MediaFixtures::makeMp3WithCovers(sources.last(), {QStringLiteral("red")}, 0.5));
+        }
         const QString dropped = tone(QStringLiteral("dropped.flac"));
+        const QString covers = path(QStringLiteral("abort covers"));
+        QVERIFY(QDir().mkpath(covers));
 
         FileListModel list;
         LogModel log;
-        FileAdder adder(list, log, path(QStringLiteral("covers")));
+        FileAdder adder(list, log, covers);
         connect(&adder, &FileAdder::busyProgressChanged, this, [&](int, int position) {
             if (position == 2) {
                 adder.addPaths({dropped});
@@ -192,6 +211,88 @@ private slots:
         QVERIFY(adder.wasAborted());
         QCOMPARE(listedPaths(list), sources.mid(0, 2));
         QVERIFY(!adder.isBusy());
+
+        // The probe may still be on a file after the abort; its picture goes too.
+        QTRY_COMPARE(picturesIn(covers), listedPictures(list));
+        QCOMPARE(listedPictures(list).size(), 2);
+    }
+
+    // The queue probes ahead of the list: what it probed and nobody took is
+    // deleted when it stops or goes away, and what was taken stays.
+    void stoppedQueueDeletesThePicturesNobodyTook_data() {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("stopped") << false;
+        QTest::newRow("destroyed") << true;
+    }
+    void stoppedQueueDeletesThePicturesNobodyTook() {
+        QFETCH(bool, destroyed);
+        QList<AddCandidate> candidates;
+        for (int index = 0; index < 5; ++index) {
+            const QString file = path(QStringLiteral("ahead%1.mp3").arg(index));
+            QVERIFY(QFileInfo::exists(file) ||
+                    MediaFixtures::makeMp3WithCovers(file, {QStringLiteral("red")}, 0.5));
+            candidates.append({file, true});
+        }
+        const QString covers =
+            path(destroyed ? QStringLiteral("ahead destroyed") : QStringLiteral("ahead stopped"));
+        QVERIFY(QDir().mkpath(covers));
+        QList<AddOutcome> taken;
+        {
+            AddQueue queue(covers);
+            queue.start(candidates, AddRules());
+            QTRY_VERIFY(!queue.running());
+            QCOMPARE(picturesIn(covers).size(), 5);
+            taken = queue.take(2);
+            QCOMPARE(taken.size(), 2);
+            if (!destroyed) {
+                queue.stop();
+                QVERIFY(!queue.hasOutcomes());
+                QCOMPARE(picturesIn(covers).size(), 2);
+            }
+        }
+        QStringList kept;
+        for (const AddOutcome& outcome : std::as_const(taken)) {
+            QCOMPARE(outcome.status, AddOutcome::Status::Added);
+            QCOMPARE(outcome.file.coverArtStreams.size(), 1);
+            kept << QFileInfo(outcome.file.coverArtStreams.first().tempFilePath).fileName();
+        }
+        kept.sort();
+        QCOMPARE(picturesIn(covers), kept);
+    }
+
+    // Files added in one operation keep their order however the probe and the
+    // list take turns, and an adder that goes away mid-way leaves no picture.
+    void manyFilesKeepTheirOrderAndAnEndedAdderLeavesNoPicture() {
+        const QString folder = path(QStringLiteral("many"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString source = path(QStringLiteral("many.mp3"));
+        QVERIFY(MediaFixtures::makeMp3WithCovers(source, {QStringLiteral("blue")}, 0.5));
+        QStringList sources;
+        for (int index = 0; index < 300; ++index) {
+            sources << QDir(folder).filePath(QStringLiteral("%1.mp3").arg(index, 3, 10, QLatin1Char('0')));
+            QVERIFY(QFile::copy(source, sources.last()));
+        }
+        const QString covers = path(QStringLiteral("many covers"));
+        QVERIFY(QDir().mkpath(covers));
+        FileListModel list;
+        LogModel log;
+        {
+            FileAdder adder(list, log, covers);
+            adder.addFiles(sources);
+            QCOMPARE(adder.addedCount(), 300);
+            QCOMPARE(listedPaths(list), sources);
+            QCOMPARE(picturesIn(covers), listedPictures(list));
+
+            list.clear();
+            QVERIFY(picturesIn(covers).isEmpty());
+            connect(&adder, &FileAdder::busyProgressChanged, this, [&](int, int position) {
+                if (position == 1)
+                    adder.abort();
+            });
+            adder.addFiles(sources);
+            QCOMPARE(list.rowCount(), 1);
+        }
+        QCOMPARE(picturesIn(covers), listedPictures(list));
     }
 };
 

@@ -242,16 +242,14 @@ private slots:
     }
 
     // "Abort" while the folders are listed adds nothing; while the files are
-    // added it keeps those added before it.
+    // added it keeps those added before it and adds none after it.
     void abortInBothPhases_data() {
         QTest::addColumn<QString>("phase");
-        QTest::addColumn<int>("kept");
-        QTest::newRow("listing") << "Listing files..." << 0;
-        QTest::newRow("adding") << "Adding files..." << 1;
+        QTest::newRow("listing") << "Listing files...";
+        QTest::newRow("adding") << "Adding files...";
     }
     void abortInBothPhases() {
         QFETCH(QString, phase);
-        QFETCH(int, kept);
         for (int index = 0; index < 4; ++index)
             QVERIFY(!tone(QStringLiteral("abort/%1.flac").arg(index)).isEmpty());
         ProgramWindows windows(m_paths);
@@ -260,14 +258,15 @@ private slots:
         DesktopSession& session = window.session();
         QPushButton* abort = abortButton(windows.progressDialog);
         QVERIFY(abort);
-        bool pressed = false;
-        // The user presses the dialog's button once the phase shows, from the
-        // event loop the window runs while it waits.
+        int rowsWhenPressed = -1;
+        // The user presses the dialog's button once the phase shows (and, while
+        // adding, once the first rows are in), from the event loop the window
+        // runs while it waits.
         auto pressDuring = [&] {
-            if (!pressed && windows.progressDialog.isVisible() &&
+            if (rowsWhenPressed < 0 && windows.progressDialog.isVisible() &&
                 windows.progressDialog.stateText() == phase &&
-                (phase != QLatin1String("Adding files...") || session.files().rowCount() == kept)) {
-                pressed = true;
+                (phase != QLatin1String("Adding files...") || session.files().rowCount() > 0)) {
+                rowsWhenPressed = session.files().rowCount();
                 QVERIFY(abort->isEnabled());
                 QTest::mouseClick(abort, Qt::LeftButton);
             }
@@ -279,11 +278,13 @@ private slots:
             chooseInFileDialog(dialog, m_home.path(), path(QStringLiteral("abort")));
         });
         runCommand(window.actions().addFolderWithSubFolders);
-        QVERIFY(pressed);
-        QCOMPARE(session.files().rowCount(), kept);
+        QVERIFY(rowsWhenPressed >= 0);
+        if (phase == QLatin1String("Listing files..."))
+            QCOMPARE(rowsWhenPressed, 0);
+        QCOMPARE(session.files().rowCount(), rowsWhenPressed);
         QVERIFY(!windows.progressDialog.isVisible());
         QCOMPARE(session.log().entries().last().message,
-                 QStringLiteral("Added %1 file(s) in 00:00:00").arg(kept));
+                 QStringLiteral("Added %1 file(s) in 00:00:00").arg(rowsWhenPressed));
     }
 
     // "Add Folder" takes the folder's own files only, through the extension gate.
