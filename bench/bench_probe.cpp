@@ -3,7 +3,7 @@
 // carry a cover picture. Prints both times and their ratio (target: 0.2 or less).
 
 #include "media/FFmpegDecoder.h"
-#include "media/ProbeWorker.h"
+#include "media/FileProbe.h"
 
 #include "TestSupport.h"
 
@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -72,16 +73,14 @@ int main(int argc, char* argv[]) {
     }
 
     FFmpegDecoder decoder;
-    ProbeWorker probe(&decoder, covers.path());
+    FileProbe probe(&decoder, covers.path());
+    const std::atomic<bool> notStopped{false};
     int failures = 0;
     QElapsedTimer clock;
     clock.start();
-    for (const QString& file : std::as_const(files)) {
-        probe.start(file);
-        probe.waitForFinished();
-        if (!probe.errorText().isEmpty())
+    for (const QString& file : std::as_const(files))
+        if (!probe.probe(file, notStopped).errorText.isEmpty())
             ++failures;
-    }
     const qint64 probeMs = clock.elapsed();
 
     clock.restart();

@@ -1,10 +1,11 @@
 // Probes many good and bad files in a row with one probe and one decoder, the
-// way a long session adds them. CTest also runs this program under valgrind's
-// memory checker, where any invalid access or leak fails it.
+// way a long session adds them, and with probes on threads of their own. CTest
+// also runs this program built with AddressSanitizer, where any invalid access
+// or leak fails it.
 
 #include "media/FFmpegDecoder.h"
+#include "media/FileProbe.h"
 #include "media/FolderLister.h"
-#include "media/ProbeWorker.h"
 
 #include "MediaFixtures.h"
 #include "TestSupport.h"
@@ -12,9 +13,30 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 constexpr int GoodFileCount = 200;
+
+// What a probe found in a file, in a form two probes of it can be compared by.
+QString summary(const ProbeResult& result) {
+    QStringList parts{result.errorText};
+    for (const AudioStream& stream : result.audioStreams)
+        parts << QStringLiteral("%1:%2:%3:%4:%5")
+                     .arg(stream.streamIndex)
+                     .arg(stream.codec)
+                     .arg(stream.samplingRate)
+                     .arg(stream.channels)
+                     .arg(stream.duration);
+    for (const CoverArt& cover : result.coverArtStreams)
+        parts << QStringLiteral("cover %1 %2")
+                     .arg(cover.streamIndex)
+                     .arg(QImage(cover.tempFilePath).size().width());
+    return parts.join(u' ');
+}
 
 } // namespace
 
@@ -68,42 +90,88 @@ private slots:
 
     void manyFilesInARow() {
         FFmpegDecoder decoder;
-        ProbeWorker probe(&decoder, m_coverDir.path());
+        FileProbe probe(&decoder, m_coverDir.path());
+        const std::atomic<bool> notStopped{false};
         for (int round = 0; round < 2; ++round) {
             for (const MediaFixtures::BadInput& input : std::as_const(m_badInputs)) {
-                probe.start(input.path);
-                QVERIFY(probe.waitForFinished(60000));
-                QVERIFY2(probe.errorText().startsWith(input.errorStart), qPrintable(probe.errorText()));
-                QVERIFY(probe.audioStreams().isEmpty());
+                const ProbeResult result = probe.probe(input.path, notStopped);
+                QVERIFY2(result.errorText.startsWith(input.errorStart), qPrintable(result.errorText));
+                QVERIFY(result.audioStreams.isEmpty());
             }
             for (const QString& file : std::as_const(m_goodFiles)) {
-                probe.start(file);
-                QVERIFY(probe.waitForFinished(60000));
-                QVERIFY2(probe.errorText().isEmpty(), qPrintable(probe.errorText()));
-                QVERIFY(!probe.audioStreams().isEmpty());
+                ProbeResult result = probe.probe(file, notStopped);
+                QVERIFY2(result.errorText.isEmpty(), qPrintable(result.errorText));
+                QVERIFY(!result.audioStreams.isEmpty());
                 MediaFile media;
                 media.filePath = file;
-                media.audioStreams = probe.takeAudioStreams();
-                media.coverArtStreams = probe.takeCoverArtStreams();
+                media.audioStreams = std::move(result.audioStreams);
+                media.coverArtStreams = std::move(result.coverArtStreams);
                 media.deleteCoverArtTempFiles();
             }
         }
         QVERIFY(coverFiles().isEmpty());
     }
 
-    // Runs cut short by Stop or by the next Start must not leave the decoder in use twice.
-    void interruptedRuns() {
-        ProbeWorker probe(nullptr, m_coverDir.path());
+    // A stop set from another thread while the probe runs ends it between
+    // streams; the probe's decoder must be ready for the next file all the same.
+    void stoppedFromAnotherThread() {
+        FileProbe probe(nullptr, m_coverDir.path());
         for (int i = 0; i < 40; ++i) {
-            probe.start(m_goodFiles[i]);
+            std::atomic<bool> stopRequested{false};
+            ProbeResult result;
+            std::thread worker([&] { result = probe.probe(m_goodFiles[i], stopRequested); });
             if (i % 2)
-                probe.stop();
-            probe.start(m_goodFiles[i + 1]);
-            if (i % 3 == 0)
-                probe.stop();
+                stopRequested.store(true);
+            worker.join();
+            if (!stopRequested.load()) {
+                QVERIFY2(result.errorText.isEmpty(), qPrintable(result.errorText));
+                QVERIFY(!result.audioStreams.isEmpty());
+            }
+            result.discard();
         }
-        QVERIFY(probe.waitForFinished(60000));
-        probe.reset();
+        QVERIFY(coverFiles().isEmpty());
+    }
+
+    // Probes of their own on several threads at once must find in each file
+    // what one probe alone finds, and never write two pictures to one name.
+    void severalProbesAtOnce() {
+        const std::atomic<bool> notStopped{false};
+        QStringList expected;
+        {
+            FileProbe probe(nullptr, m_coverDir.path());
+            for (const QString& file : std::as_const(m_goodFiles)) {
+                ProbeResult result = probe.probe(file, notStopped);
+                expected << summary(result);
+                result.discard();
+            }
+        }
+
+        constexpr int ThreadCount = 4;
+        std::vector<ProbeResult> results(m_goodFiles.size());
+        std::vector<std::thread> threads;
+        for (int t = 0; t < ThreadCount; ++t)
+            threads.emplace_back([&, t] {
+                FileProbe probe(nullptr, m_coverDir.path());
+                for (qsizetype i = t; i < m_goodFiles.size(); i += ThreadCount)
+                    results[i] = probe.probe(m_goodFiles[i], notStopped);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+
+        QSet<QString> picturePaths;
+        qsizetype pictureCount = 0;
+        for (qsizetype i = 0; i < m_goodFiles.size(); ++i) {
+            QCOMPARE(summary(results[i]), expected[i]);
+            for (const CoverArt& cover : std::as_const(results[i].coverArtStreams))
+                picturePaths.insert(cover.tempFilePath);
+            pictureCount += results[i].coverArtStreams.size();
+        }
+        QVERIFY(pictureCount > 0);
+        QCOMPARE(picturePaths.size(), pictureCount);
+        QCOMPARE(coverFiles().size(), pictureCount);
+        for (ProbeResult& result : results)
+            result.discard();
+        QVERIFY(coverFiles().isEmpty());
     }
 
     void walkTheFixtures() {

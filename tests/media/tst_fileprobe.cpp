@@ -1,4 +1,4 @@
-#include "media/ProbeWorker.h"
+#include "media/FileProbe.h"
 
 #include "media/FFmpegDecoder.h"
 
@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -39,7 +38,7 @@ qint64 containerBitRate(const QString& path) {
 
 } // namespace
 
-class TestProbeWorker : public QObject {
+class TestFileProbe : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
@@ -47,12 +46,10 @@ class TestProbeWorker : public QObject {
     FFmpegDecoder m_decoder;
     QString m_mp3WithCover;
 
-    // Probes a file to its end; the cover folder is emptied first so each test sees its own pictures.
-    void runProbe(ProbeWorker& probe, const QString& path) {
-        probe.start(path);
-        QVERIFY2(probe.waitForFinished(60000), "the probe did not finish");
-        QVERIFY(!probe.running());
-    }
+    const std::atomic<bool> m_notStopped{false};
+
+    // Probes a file to its end; cleanup() empties the cover folder so each test sees its own pictures.
+    ProbeResult probeFile(FileProbe& probe, const QString& path) { return probe.probe(path, m_notStopped); }
 
     QStringList coverFiles() const { return QDir(m_coverDir.path()).entryList(QDir::Files); }
 
@@ -70,11 +67,11 @@ private slots:
     }
 
     void mp3WithCover() {
-        ProbeWorker probe(&m_decoder, m_coverDir.path());
-        runProbe(probe, m_mp3WithCover);
-        QCOMPARE(probe.errorText(), QString());
-        QCOMPARE(probe.audioStreams().size(), 1);
-        const AudioStream audio = probe.audioStreams().first();
+        FileProbe probe(&m_decoder, m_coverDir.path());
+        const ProbeResult result = probeFile(probe, m_mp3WithCover);
+        QCOMPARE(result.errorText, QString());
+        QCOMPARE(result.audioStreams.size(), 1);
+        const AudioStream audio = result.audioStreams.first();
         QCOMPARE(audio.streamIndex, 0);
         QCOMPARE(audio.codec, QStringLiteral("mp3"));
         QCOMPARE(audio.samplingRate, 44100);
@@ -83,8 +80,8 @@ private slots:
         QCOMPARE(audio.durationText, QStringLiteral("00:00:01"));
         QCOMPARE(audio.bitDepth, 0);
 
-        QCOMPARE(probe.coverArtStreams().size(), 1);
-        const CoverArt cover = probe.coverArtStreams().first();
+        QCOMPARE(result.coverArtStreams.size(), 1);
+        const CoverArt cover = result.coverArtStreams.first();
         QCOMPARE(cover.streamIndex, 1);
         QVERIFY(cover.isEmbeded);
         QCOMPARE(cover.codec, QStringLiteral("png(PNG (Portable Network Graphics) image)"));
@@ -97,12 +94,6 @@ private slots:
         QCOMPARE(reader.format(), QByteArray("jpeg"));
         QCOMPARE(reader.size(), QSize(48, 32));
         QCOMPARE(coverFiles().size(), 1);
-
-        // Taking the records leaves the probe empty, as a media file owns them afterwards.
-        QCOMPARE(probe.takeAudioStreams().size(), 1);
-        QCOMPARE(probe.takeCoverArtStreams().size(), 1);
-        QVERIFY(probe.audioStreams().isEmpty());
-        QVERIFY(probe.coverArtStreams().isEmpty());
     }
 
     // A picture that cannot be kept leaves the file usable but is a warning the
@@ -114,15 +105,15 @@ private slots:
     }
     void coverThatCannotBeKeptIsAWarning() {
         QFETCH(bool, noFolder);
-        ProbeWorker probe(&m_decoder, noFolder ? QString() : m_dir.filePath(QStringLiteral("gone")));
-        runProbe(probe, m_mp3WithCover);
-        QCOMPARE(probe.errorText(), QString());
-        QCOMPARE(probe.audioStreams().size(), 1);
-        QVERIFY(probe.coverArtStreams().isEmpty());
-        QCOMPARE(probe.warnings().size(), 1);
-        QVERIFY(probe.warnings().first().contains(m_mp3WithCover));
-        runProbe(probe, m_mp3WithCover);
-        QCOMPARE(probe.warnings().size(), 1); // a new probe starts without the old warnings
+        FileProbe probe(&m_decoder, noFolder ? QString() : m_dir.filePath(QStringLiteral("gone")));
+        const ProbeResult result = probeFile(probe, m_mp3WithCover);
+        QCOMPARE(result.errorText, QString());
+        QCOMPARE(result.audioStreams.size(), 1);
+        QVERIFY(result.coverArtStreams.isEmpty());
+        QCOMPARE(result.warnings.size(), 1);
+        QVERIFY(result.warnings.first().contains(m_mp3WithCover));
+        // The same probe's next file starts without the old warnings.
+        QCOMPARE(probeFile(probe, m_mp3WithCover).warnings.size(), 1);
     }
 
     void flacTakesTheContainerBitRate() {
@@ -132,12 +123,12 @@ private slots:
         QVERIFY(decoder.loadFile(flac));
         QCOMPARE(decoder.audioStreamInfo(-1).bitRate, 0);
 
-        ProbeWorker probe(nullptr, m_coverDir.path());
-        runProbe(probe, flac);
-        QCOMPARE(probe.audioStreams().size(), 1);
-        QCOMPARE(probe.audioStreams().first().bitrate, containerBitRate(flac));
-        QCOMPARE(probe.audioStreams().first().codec, QStringLiteral("flac"));
-        QVERIFY(probe.coverArtStreams().isEmpty());
+        FileProbe probe(nullptr, m_coverDir.path());
+        const ProbeResult result = probeFile(probe, flac);
+        QCOMPARE(result.audioStreams.size(), 1);
+        QCOMPARE(result.audioStreams.first().bitrate, containerBitRate(flac));
+        QCOMPARE(result.audioStreams.first().codec, QStringLiteral("flac"));
+        QVERIFY(result.coverArtStreams.isEmpty());
     }
 
     void durations_data() {
@@ -177,17 +168,17 @@ private slots:
     void durations() {
         QFETCH(QString, path);
         QFETCH(QList<qint64>, expected);
-        ProbeWorker probe(&m_decoder, m_coverDir.path());
-        runProbe(probe, path);
-        QCOMPARE(probe.errorText(), QString());
+        FileProbe probe(&m_decoder, m_coverDir.path());
+        const ProbeResult result = probeFile(probe, path);
+        QCOMPARE(result.errorText, QString());
         QList<qint64> durations;
-        for (const AudioStream& stream : probe.audioStreams())
+        for (const AudioStream& stream : result.audioStreams)
             durations << stream.duration;
         QCOMPARE(durations, expected);
         if (expected.size() == 2 && expected[0] != expected[1]) {
             QVERIFY(qAbs(expected[0] - 1000) < 100);
             QVERIFY(qAbs(expected[1] - 3000) < 100);
-            QCOMPARE(probe.audioStreams()[1].durationText, QStringLiteral("00:00:03"));
+            QCOMPARE(result.audioStreams[1].durationText, QStringLiteral("00:00:03"));
         }
     }
 
@@ -218,26 +209,26 @@ private slots:
                                                     "-metadata:s:a:1",
                                                     "language=ger"}) +
                                        QStringList{mkv}));
-        ProbeWorker probe(&m_decoder, m_coverDir.path());
-        runProbe(probe, mkv);
+        FileProbe probe(&m_decoder, m_coverDir.path());
+        const ProbeResult result = probeFile(probe, mkv);
         QStringList languages;
-        for (const AudioStream& stream : probe.audioStreams())
+        for (const AudioStream& stream : result.audioStreams)
             languages << stream.lang;
         QCOMPARE(languages, QStringList({"eng", "ger", "UND"}));
-        QCOMPARE(probe.audioStreams()[2].streamIndex, 2);
-        QCOMPARE(probe.audioStreams()[2].codec, QStringLiteral("vorbis"));
+        QCOMPARE(result.audioStreams[2].streamIndex, 2);
+        QCOMPARE(result.audioStreams[2].codec, QStringLiteral("vorbis"));
     }
 
     // The cover next to a film must show the cover, not a frame of the film.
     void coverBesideAFilm() {
         const QString mkv = m_dir.filePath(QStringLiteral("film.mkv"));
         QVERIFY(MediaFixtures::makeFilmWithCover(mkv, QStringLiteral("green"), QStringLiteral("red")));
-        ProbeWorker probe(&m_decoder, m_coverDir.path());
-        runProbe(probe, mkv);
-        QCOMPARE(probe.errorText(), QString());
-        QCOMPARE(probe.audioStreams().size(), 1);
-        QCOMPARE(probe.coverArtStreams().size(), 1);
-        const CoverArt cover = probe.coverArtStreams().first();
+        FileProbe probe(&m_decoder, m_coverDir.path());
+        const ProbeResult result = probeFile(probe, mkv);
+        QCOMPARE(result.errorText, QString());
+        QCOMPARE(result.audioStreams.size(), 1);
+        QCOMPARE(result.coverArtStreams.size(), 1);
+        const CoverArt cover = result.coverArtStreams.first();
         QCOMPARE(cover.streamIndex, 2);
         QCOMPARE(QImage(cover.tempFilePath).size(), QSize(40, 30));
         const QColor color = centreColor(cover.tempFilePath);
@@ -247,11 +238,11 @@ private slots:
     void twoDifferentCovers() {
         const QString mp3 = m_dir.filePath(QStringLiteral("two covers.mp3"));
         QVERIFY(MediaFixtures::makeMp3WithCovers(mp3, {QStringLiteral("red"), QStringLiteral("blue")}));
-        ProbeWorker probe(&m_decoder, m_coverDir.path());
-        runProbe(probe, mp3);
-        QCOMPARE(probe.coverArtStreams().size(), 2);
-        const CoverArt first = probe.coverArtStreams()[0];
-        const CoverArt second = probe.coverArtStreams()[1];
+        FileProbe probe(&m_decoder, m_coverDir.path());
+        const ProbeResult result = probeFile(probe, mp3);
+        QCOMPARE(result.coverArtStreams.size(), 2);
+        const CoverArt first = result.coverArtStreams[0];
+        const CoverArt second = result.coverArtStreams[1];
         QCOMPARE(first.streamIndex, 1);
         QCOMPARE(second.streamIndex, 2);
         QCOMPARE(second.codec, QStringLiteral("mjpeg(Motion JPEG)"));
@@ -274,17 +265,17 @@ private slots:
     void badInputs() {
         QFETCH(QString, path);
         QFETCH(QString, errorStart);
-        ProbeWorker probe(&m_decoder, m_coverDir.path());
-        runProbe(probe, path);
-        QVERIFY(probe.audioStreams().isEmpty());
-        QVERIFY(probe.coverArtStreams().isEmpty());
-        QVERIFY2(probe.errorText().startsWith(errorStart + path), qPrintable(probe.errorText()));
+        FileProbe probe(&m_decoder, m_coverDir.path());
+        const ProbeResult result = probeFile(probe, path);
+        QVERIFY(result.audioStreams.isEmpty());
+        QVERIFY(result.coverArtStreams.isEmpty());
+        QVERIFY2(result.errorText.startsWith(errorStart + path), qPrintable(result.errorText));
         if (errorStart.startsWith(QStringLiteral("Unable to open")))
-            QVERIFY2(probe.errorText().startsWith(errorStart + path + QStringLiteral(". Error: ") + path +
-                                                  QStringLiteral(": ")),
-                     qPrintable(probe.errorText()));
+            QVERIFY2(result.errorText.startsWith(errorStart + path + QStringLiteral(". Error: ") + path +
+                                                 QStringLiteral(": ")),
+                     qPrintable(result.errorText));
         else
-            QCOMPARE(probe.errorText(), errorStart + path + u'.');
+            QCOMPARE(result.errorText, errorStart + path + u'.');
         QVERIFY(!m_decoder.isLoaded());
         QVERIFY(coverFiles().isEmpty());
     }
@@ -297,11 +288,11 @@ private slots:
         QVERIFY(whole.open(QIODevice::ReadWrite));
         QVERIFY(whole.resize(whole.size() / 3));
         whole.close();
-        ProbeWorker probe(&m_decoder, m_coverDir.path());
-        runProbe(probe, flac);
-        QCOMPARE(probe.errorText(), QString());
-        QCOMPARE(probe.audioStreams().size(), 1);
-        QCOMPARE(probe.audioStreams().first().samplingRate, 44100);
+        FileProbe probe(&m_decoder, m_coverDir.path());
+        const ProbeResult result = probeFile(probe, flac);
+        QCOMPARE(result.errorText, QString());
+        QCOMPARE(result.audioStreams.size(), 1);
+        QCOMPARE(result.audioStreams.first().samplingRate, 44100);
     }
 
     void oddNames_data() {
@@ -319,70 +310,45 @@ private slots:
         QFETCH(QString, name);
         const QString path = m_dir.filePath(name);
         QVERIFY(QFile::copy(m_mp3WithCover, path));
-        ProbeWorker probe(&m_decoder, m_coverDir.path());
-        runProbe(probe, path);
-        QCOMPARE(probe.errorText(), QString());
-        QCOMPARE(probe.fileName(), path);
-        QCOMPARE(probe.audioStreams().size(), 1);
-        QCOMPARE(probe.coverArtStreams().size(), 1);
+        FileProbe probe(&m_decoder, m_coverDir.path());
+        const ProbeResult result = probeFile(probe, path);
+        QCOMPARE(result.errorText, QString());
+        QCOMPARE(result.fileName, path);
+        QCOMPARE(result.audioStreams.size(), 1);
+        QCOMPARE(result.coverArtStreams.size(), 1);
     }
 
-    void stopDiscardsTheRun() {
-        const QString mp3 = m_dir.filePath(QStringLiteral("stop.mp3"));
+    // A probe told to stop before it starts finds nothing and writes no picture;
+    // the same probe then probes the next file in full.
+    void stoppedProbeFindsNothing() {
+        FileProbe probe(&m_decoder, m_coverDir.path());
+        const std::atomic<bool> stopped{true};
+        const ProbeResult result = probe.probe(m_mp3WithCover, stopped);
+        QCOMPARE(result.fileName, m_mp3WithCover);
+        QVERIFY(result.audioStreams.isEmpty());
+        QVERIFY(result.coverArtStreams.isEmpty());
+        QVERIFY(coverFiles().isEmpty());
+
+        const ProbeResult next = probeFile(probe, m_mp3WithCover);
+        QCOMPARE(next.errorText, QString());
+        QCOMPARE(next.audioStreams.size(), 1);
+        QCOMPARE(next.coverArtStreams.size(), 1);
+    }
+
+    // A result nobody takes must not leave its pictures in the cover folder.
+    void discardDeletesThePictures() {
+        const QString mp3 = m_dir.filePath(QStringLiteral("discard.mp3"));
         QVERIFY(MediaFixtures::makeMp3WithCovers(mp3, {QStringLiteral("red"), QStringLiteral("blue")}));
-        ProbeWorker probe(&m_decoder, m_coverDir.path());
-        int stopped = 0;
-        for (int i = 0; i < 20; ++i) {
-            probe.start(mp3);
-            probe.stop();
-            QVERIFY(probe.waitForFinished(60000));
-            if (probe.errorText() == QStringLiteral("Stopped by user.")) {
-                ++stopped;
-                QVERIFY(probe.audioStreams().isEmpty());
-                QVERIFY(probe.coverArtStreams().isEmpty());
-            } else {
-                QCOMPARE(probe.errorText(), QString());
-                QCOMPARE(probe.coverArtStreams().size(), 2);
-                for (const CoverArt& artwork : probe.coverArtStreams())
-                    QFile::remove(artwork.tempFilePath);
-            }
-            QVERIFY(coverFiles().isEmpty());
-        }
-        QVERIFY(stopped > 0);
-        // The stop flag belongs to one run: the next Start probes again.
-        runProbe(probe, mp3);
-        QCOMPARE(probe.errorText(), QString());
-        QCOMPARE(probe.audioStreams().size(), 1);
-    }
-
-    // A second Start while the first run goes on waits for it; the results are the second file's.
-    void startWhileRunning() {
-        const QString flac = m_dir.filePath(QStringLiteral("second.flac"));
-        QVERIFY(TestSupport::makeTone(flac, 1.0));
-        ProbeWorker probe(&m_decoder, m_coverDir.path());
-        QSignalSpy finished(&probe, &ProbeWorker::finished);
-        for (int i = 0; i < 10; ++i) {
-            probe.start(m_mp3WithCover);
-            probe.start(flac);
-            QVERIFY(probe.waitForFinished(60000));
-            QCOMPARE(probe.fileName(), flac);
-            QCOMPARE(probe.errorText(), QString());
-            QCOMPARE(probe.audioStreams().size(), 1);
-            QCOMPARE(probe.audioStreams().first().codec, QStringLiteral("flac"));
-            QVERIFY(probe.coverArtStreams().isEmpty());
-        }
-        QTRY_COMPARE(finished.size(), 20);
-    }
-
-    void resetForgetsResults() {
-        ProbeWorker probe(&m_decoder, m_coverDir.path());
-        runProbe(probe, m_dir.filePath(QStringLiteral("gone.mp3")));
-        QVERIFY(!probe.errorText().isEmpty());
-        probe.reset();
-        QCOMPARE(probe.errorText(), QString());
-        QCOMPARE(probe.fileName(), QString());
+        FileProbe probe(&m_decoder, m_coverDir.path());
+        ProbeResult result = probeFile(probe, mp3);
+        QCOMPARE(result.coverArtStreams.size(), 2);
+        QCOMPARE(coverFiles().size(), 2);
+        result.discard();
+        QVERIFY(result.audioStreams.isEmpty());
+        QVERIFY(result.coverArtStreams.isEmpty());
+        QVERIFY(coverFiles().isEmpty());
     }
 };
 
-QTEST_GUILESS_MAIN(TestProbeWorker)
-#include "tst_probeworker.moc"
+QTEST_GUILESS_MAIN(TestFileProbe)
+#include "tst_fileprobe.moc"
