@@ -26,8 +26,8 @@ struct ProbeResult {
 };
 
 // Probes files one at a time on the caller's thread: the audio streams and the
-// cover pictures, each picture saved as a JPEG in the cover-art folder. The
-// workers that probe in the background share this code.
+// cover pictures, each picture saved as a JPEG in the cover-art folder. Callers
+// that probe in the background run it on a thread of their own.
 class FileProbe {
 public:
     // The decoder is shared, not owned; with none the probe uses one of its own.
