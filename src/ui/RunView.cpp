@@ -25,6 +25,17 @@ void fixSizeFor(QLabel* label, const QString& longestText) {
     label->setFixedSize(label->fontMetrics().horizontalAdvance(longestText) + 2, label->sizeHint().height());
 }
 
+// QProgressBar::setValue paints the bar at once, on its own, outside the
+// window's batched painting: ten times a second for the CPU bar. Held back, the
+// change is painted with the labels and the graph of the same tick instead.
+void setValueInNextPaint(QProgressBar* bar, int value) {
+    if (bar->value() == value)
+        return;
+    bar->setUpdatesEnabled(false);
+    bar->setValue(value);
+    bar->setUpdatesEnabled(true); // schedules the ordinary update
+}
+
 } // namespace
 
 RunView::RunView(ConversionRun& run, QWidget* window, const QString& programTitle, QWidget* parent)
@@ -89,7 +100,7 @@ void RunView::convertingChanged(bool converting) {
 void RunView::showCounters(const RunProgress& progress) {
     m_progressLabel->setText(progress.progressText());
     m_totalBar->setMaximum(qMax(1, progress.totalCommandLineCount()));
-    m_totalBar->setValue(progress.totalProgressCount());
+    setValueInNextPaint(m_totalBar, progress.totalProgressCount());
     if (!m_run.isConverting())
         return;
     m_window->setWindowTitle(
@@ -105,6 +116,6 @@ void RunView::showTimes(const RunProgress& progress) {
 void RunView::showLoad(const SlotLoad& load) {
     m_cpuLabel->setText(load.cpuUsageText());
     m_speedLabel->setText(load.speedText());
-    m_cpuBar->setValue(int(std::lround(load.cpuUsage)));
+    setValueInNextPaint(m_cpuBar, int(std::lround(load.cpuUsage)));
     m_graph->setValue(load.cpuUsage);
 }
