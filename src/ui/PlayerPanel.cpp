@@ -87,8 +87,14 @@ PlayerPanel::PlayerPanel(FileListModel* files, FileListView* list, LogModel* log
     m_volumeBar->setValue(100);
     applyVolume(m_volumeBar->value());
     showIdle();
-    // The wheel anywhere over the window moves the volume bar while it has the focus.
-    qApp->installEventFilter(this);
+    // The wheel anywhere over the window moves the volume bar while it has the
+    // focus. The filter sees every event of the program, so it is there only then.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now == m_volumeBar)
+            qApp->installEventFilter(this);
+        else
+            qApp->removeEventFilter(this);
+    });
 }
 
 PlayerPanel::~PlayerPanel() {
