@@ -1,6 +1,7 @@
 #include "ui/RunView.h"
 
 #include "engine/ConversionRun.h"
+#include "ui/CachedProgressBar.h"
 #include "ui/CpuGraph.h"
 
 #include <QGridLayout>
@@ -46,7 +47,8 @@ RunView::RunView(ConversionRun& run, QWidget* window, const QString& programTitl
           makeLabel(QStringLiteral("Time: 00:00:00 Remaing: 00:00:00"), QStringLiteral("Time"), this)),
       m_cpuLabel(makeLabel(QStringLiteral("CPU Usage: 0"), QStringLiteral("CPU Usage"), this)),
       m_speedLabel(makeLabel(QStringLiteral("Speed: 0x"), QStringLiteral("Speed"), this)),
-      m_cpuBar(new QProgressBar(this)), m_totalBar(new QProgressBar(this)), m_graph(new CpuGraph(this)) {
+      m_cpuBar(new CachedProgressBar(this)), m_totalBar(new CachedProgressBar(this)),
+      m_graph(new CpuGraph(this)) {
     setAccessibleName(QStringLiteral("Conversion Progress"));
     m_cpuBar->setRange(0, 100);
     m_cpuBar->setTextVisible(false);
