@@ -67,6 +67,7 @@ StartResult ConversionRun::start(const RunSettings& settings) {
     m_outputPaths.clear();
     m_failureReasons.clear();
     m_convertedSeconds.clear();
+    m_progressTexts.clear();
     m_jobs.clear();
     if (runGenerator(settings, true)) {
         m_skippedRows = m_jobGenerator->skippedRows();
@@ -267,8 +268,19 @@ void ConversionRun::jobProgress(int row, const FFmpegProgress& progress) {
     }
     m_convertedSeconds.insert(row, progress.timeProcessed);
     const qint64 percent = progressPercent(progress.timeProcessed, m_files.rowDuration(row));
-    m_files.setRowText(row, QString::number(percent) + QStringLiteral("% ") + progress.kbps + u' ' +
-                                progress.speed);
+    m_progressTexts.insert(row, QString::number(percent) + QStringLiteral("% ") + progress.kbps + u' ' +
+                                    progress.speed);
+}
+
+void ConversionRun::showProgressTexts() {
+    for (auto text = m_progressTexts.cbegin(); text != m_progressTexts.cend(); ++text)
+        m_files.setRowText(text.key(), text.value());
+    m_progressTexts.clear();
+}
+
+void ConversionRun::setFinalRowText(int row, const QString& text) {
+    m_progressTexts.remove(row);
+    m_files.setRowText(row, text);
 }
 
 void ConversionRun::jobMessage(int row, const QString& text) {
@@ -277,7 +289,7 @@ void ConversionRun::jobMessage(int row, const QString& text) {
                      QStringLiteral("row %1 is not in the list").arg(row));
         return;
     }
-    m_files.setRowText(row, text);
+    setFinalRowText(row, text);
 }
 
 void ConversionRun::jobFailed(int row, const QString& commandLine, const QString& reason, int exitCode) {
@@ -285,8 +297,8 @@ void ConversionRun::jobFailed(int row, const QString& commandLine, const QString
         return;
     m_progress.fileFailed();
     // A refusal is short and asks the user for other settings: the row shows it.
-    m_files.setRowText(row, m_refusedRows.contains(row) ? QStringLiteral("Error (") + reason + u')'
-                                                        : QStringLiteral("Error"));
+    setFinalRowText(row, m_refusedRows.contains(row) ? QStringLiteral("Error (") + reason + u')'
+                                                     : QStringLiteral("Error"));
     m_failureReasons.insert(row, reason);
     log(QStringLiteral("A file failed."), MessageKind::Info);
     log(QStringLiteral("Command line:") + commandLine, MessageKind::Info);
@@ -307,6 +319,7 @@ void ConversionRun::jobFinished(int row, JobOutcome outcome) {
     }
     if (outcome == JobOutcome::Stopped)
         m_stoppedRows.append(row);
+    m_progressTexts.remove(row);
     if (row >= 0 && row < m_files.rowCount()) {
         m_files.setRowIcon(row, rowIconOf(outcome));
         // The row keeps saying what was changed to make the file convert.
@@ -373,6 +386,7 @@ void ConversionRun::onTimeTick() {
 }
 
 void ConversionRun::onLoadTick() {
+    showProgressTexts();
     QList<SlotReading> readings;
     readings.reserve(qsizetype(m_slots.size()));
     for (const auto& slot : m_slots)

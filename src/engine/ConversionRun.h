@@ -147,6 +147,9 @@ private:
     void checkConvertedLength(int row);
     void checkStopFinished();
     void finishStop();
+    void showProgressTexts();
+    // The row's final text replaces any progress text still to be shown.
+    void setFinalRowText(int row, const QString& text);
 
     FileListModel& m_files;
     LogModel& m_log;
@@ -160,6 +163,10 @@ private:
     QHash<int, QString> m_outputPaths;
     QHash<int, QString> m_failureReasons;
     QHash<int, qint32> m_convertedSeconds; // of ffmpeg's latest status line
+    // The newest progress text of each converting row, shown at the next load
+    // tick: ffmpeg's status lines then change the list together with the
+    // panel, in one paint, instead of each in a paint of its own.
+    QHash<int, QString> m_progressTexts;
 
     QString m_ffmpegPath;
     QString m_coverWriterPath;

@@ -234,6 +234,48 @@ private slots:
 
     // The load the run shows is read off the running slots: two converters that
     // each report 1.5x and keep a processor busy make 3.00x together and some CPU.
+    // ffmpeg's status lines reach the row with the run's load tick; a row's
+    // final text is never replaced by a status line that came before it.
+    void statusLinesReachTheRowAtTheLoadTick_data() {
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("finalText");
+        QTest::newRow("done") << false << QStringLiteral("Done");
+        QTest::newRow("failed") << true << QStringLiteral("Error");
+    }
+    void statusLinesReachTheRowAtTheLoadTick() {
+        QFETCH(bool, failed);
+        QFETCH(QString, finalText);
+        Engine engine;
+        MediaFile media;
+        media.filePath = path(QStringLiteral("status.flac"));
+        AudioStream stream;
+        stream.duration = 10000;
+        media.audioStreams.append(stream);
+        engine.files.appendMediaFile(media);
+        const auto status = [&engine](qint32 seconds) {
+            FFmpegProgress progress;
+            progress.timeProcessed = seconds;
+            progress.kbps = QStringLiteral("320.0kbits/s");
+            progress.speed = QStringLiteral("50.0x");
+            engine.run.jobProgress(0, progress);
+        };
+
+        engine.run.jobStarted(0);
+        status(2);
+        status(5);
+        engine.run.onLoadTick();
+        QCOMPARE(engine.files.rowState(0).text, QStringLiteral("50% 320.0kbits/s 50.0x"));
+
+        status(9);
+        if (failed)
+            engine.run.jobFailed(0, QStringLiteral("ffmpeg"), QStringLiteral("broken"), 1);
+        else
+            engine.run.jobMessage(0, finalText);
+        engine.run.jobFinished(0, failed ? JobOutcome::Failed : JobOutcome::Done);
+        engine.run.onLoadTick();
+        QCOMPARE(engine.files.rowState(0).text, finalText);
+    }
+
     void loadIsSummedOverRunningSlots() {
         const QString busyFFmpeg = path(QStringLiteral("busy-ffmpeg"));
         QVERIFY(TestSupport::writeScript(
