@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "engine/ConversionRun.h"
 #include "settings/Presets.h"
+#include "settings/ProgramSettings.h"
 #include "ui/DesktopSession.h"
 #include "ui/EncodingColumn.h"
 #include "ui/EncodingPanel.h"
@@ -101,6 +102,8 @@ int main(int argc, char* argv[]) {
     qputenv("XDG_CONFIG_HOME", QDir(work.path()).filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_RUNTIME_DIR", QDir(work.path()).filePath(QStringLiteral("runtime")).toUtf8());
     QDir().mkpath(QDir(work.path()).filePath(QStringLiteral("runtime")));
+    QFile::setPermissions(QDir(work.path()).filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QApplication app(argc, argv);
 
     const QStringList sources =
@@ -110,6 +113,14 @@ int main(int argc, char* argv[]) {
     QString error;
     if (!ProgramStartup::prepare(paths, error)) {
         std::fprintf(stderr, "start-up failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    // The check for a new version after start-up (network attempts and a proxy
+    // lookup) is start-up work, not the run's, and would land in a measured round.
+    ProgramSettings stored = defaultProgramSettings(machineThreadCountCeiling());
+    stored.checkUpdatesOnStart = false;
+    if (!saveProgramSettings(paths.settingsFilePath, stored, &error)) {
+        std::fprintf(stderr, "could not store the settings: %s\n", qPrintable(error));
         return 1;
     }
     ProgramWindows windows(paths);
