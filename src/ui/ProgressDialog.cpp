@@ -16,7 +16,7 @@ constexpr int RefreshMs = 40;
 ProgressDialog::ProgressDialog(QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_mainWindow(mainWindow), m_stateLabel(new QLabel(this)), m_messageLabel(new QLabel(this)),
-      m_abortButton(new QPushButton(QStringLiteral("Abort"), this)), m_bar(new QProgressBar(this)) {
+      m_abortButton(new QPushButton(QStringLiteral("Abort"), this)), m_bar(makeBar()) {
     setWindowTitle(QStringLiteral("Progress"));
     setAccessibleName(QStringLiteral("Progress"));
     setWindowModality(Qt::ApplicationModal);
@@ -28,9 +28,6 @@ ProgressDialog::ProgressDialog(QWidget* mainWindow)
     m_stateLabel->setTextFormat(Qt::PlainText);
     m_abortButton->setAccessibleName(QStringLiteral("Abort"));
     m_abortButton->setAutoDefault(false);
-    m_bar->setAccessibleName(QStringLiteral("Progress"));
-    m_bar->setTextVisible(false);
-    m_bar->setFixedHeight(10);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(m_stateLabel, 0, 0);
@@ -49,6 +46,14 @@ ProgressDialog::ProgressDialog(QWidget* mainWindow)
 }
 
 ProgressDialog::~ProgressDialog() = default;
+
+QProgressBar* ProgressDialog::makeBar() {
+    auto* bar = new QProgressBar(this);
+    bar->setAccessibleName(QStringLiteral("Progress"));
+    bar->setTextVisible(false);
+    bar->setFixedHeight(10);
+    return bar;
+}
 
 void ProgressDialog::showProgress(const QString& stateText, bool abortable, const QString& message) {
     if (!isVisible()) {
@@ -84,7 +89,11 @@ void ProgressDialog::setMessage(const QString& text) {
 void ProgressDialog::setBar(int maximum, int position) {
     m_barMaximum = maximum;
     m_barPosition = position;
-    scheduleRefresh();
+    // A busy bar that gets a range at once (a run's preparation) never shows as busy.
+    if ((maximum == 0) != (m_bar->maximum() == 0))
+        showProgressState();
+    else
+        scheduleRefresh();
 }
 
 int ProgressDialog::barMaximum() const {
@@ -102,6 +111,14 @@ void ProgressDialog::scheduleRefresh() {
 
 void ProgressDialog::showProgressState() {
     m_refresh.stop();
+    // The style animates a busy bar sixty times a second, and keeps doing so
+    // after the bar got a range, for as long as the bar lives: a new bar ends it.
+    if (m_bar->maximum() == 0 && m_barMaximum > 0) {
+        QProgressBar* busy = m_bar;
+        m_bar = makeBar();
+        delete layout()->replaceWidget(busy, m_bar);
+        delete busy;
+    }
     m_bar->setMaximum(m_barMaximum);
     m_bar->setValue(m_barPosition);
     showElidedMessage();

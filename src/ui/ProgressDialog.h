@@ -56,6 +56,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QProgressBar* makeBar();
     void scheduleRefresh();
     void showProgressState();
     void showElidedMessage();

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -234,6 +235,46 @@ private slots:
         dialog.hideProgress();
         QVERIFY(!dialog.isVisible());
         QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    // A bar that was busy and then got a range stops repainting: the style's
+    // busy animation would otherwise go on repainting it sixty times a second
+    // while it stands at its start (a run's preparation, the first files of an add).
+    void progressBarStopsAnimatingOnceItHasARange() {
+        ProgramWindows windows(m_paths);
+        windows.mainWindow.show();
+        ProgressDialog& dialog = windows.progressDialog;
+        dialog.showProgress(QStringLiteral("Listing files..."), true, QString());
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::qWait(100); // the busy bar is painted and animates
+
+        dialog.setBar(16, 0);
+        QTest::qWait(100); // the range is shown
+        QProgressBar* bar = dialog.findChild<QProgressBar*>();
+        QVERIFY(bar);
+        QCOMPARE(bar->maximum(), 16);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(bar->accessibleName(), QStringLiteral("Progress"));
+        int paints = 0;
+        struct PaintCount : QObject {
+            int& count;
+            explicit PaintCount(int& counter) : count(counter) {}
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint)
+                    ++count;
+                return false;
+            }
+        } counter(paints);
+        bar->installEventFilter(&counter);
+        QTest::qWait(300);
+        QVERIFY2(paints <= 2, qPrintable(QString::number(paints)));
+
+        // Busy again on the next operation, and the texts and bar follow as before.
+        dialog.hideProgress();
+        dialog.showProgress(QStringLiteral("Adding files..."), true, QString());
+        dialog.setBar(0, 0);
+        QTRY_COMPARE(dialog.findChild<QProgressBar*>()->maximum(), 0);
+        dialog.hideProgress();
     }
 
     // The log window shows the entries with their type, copies the selected
