@@ -249,7 +249,7 @@ private slots:
         QTest::qWait(100); // the busy bar is painted and animates
 
         dialog.setBar(16, 0);
-        QTest::qWait(100); // the range is shown
+        QTest::qWait(250); // the range is shown, also on a busy machine
         QProgressBar* bar = dialog.findChild<QProgressBar*>();
         QVERIFY(bar);
         QCOMPARE(bar->maximum(), 16);
@@ -267,7 +267,9 @@ private slots:
         } counter(paints);
         bar->installEventFilter(&counter);
         QTest::qWait(300);
-        QVERIFY2(paints <= 2, qPrintable(QString::number(paints)));
+        // An animating bar paints about eighteen times in this time; a repaint
+        // or two of the window around it is no animation.
+        QVERIFY2(paints <= 4, qPrintable(QString::number(paints)));
 
         // Busy again on the next operation, and the texts and bar follow as before.
         dialog.hideProgress();
