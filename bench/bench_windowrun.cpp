@@ -4,6 +4,11 @@
 // lists the window's run uses, at the same low priority, alternating the two.
 // Prints the wall-time ratio (target at most 1.03) and the program's own
 // processor time as a share of its ffmpeg processes' (target at most 2 %).
+// The wall-time target is judged on the median of the rounds' ratios: on a
+// shared machine a round now and then finds ffmpeg slowed (its processes need
+// a fifth more processor time for the same work), on either side, and that one
+// round moves the ratio of the totals by more than the target's margin. The
+// ratio of the totals is printed as well.
 
 #include "TestSupport.h"
 #include "engine/ConversionRun.h"
@@ -29,12 +34,14 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 constexpr int FileCount = 16;
-constexpr int Rounds = 5;
+constexpr int Rounds = 7;
 
 double seconds(const timeval& time) {
     return time.tv_sec + time.tv_usec / 1e6;
@@ -179,6 +186,7 @@ int main(int argc, char* argv[]) {
 
     Measured windowTotal;
     Measured xargsTotal;
+    std::vector<double> roundRatios;
     for (int round = 0; round < Rounds; ++round) {
         const bool windowFirst = round % 2 == 0;
         Measured measured[2];
@@ -199,6 +207,7 @@ int main(int argc, char* argv[]) {
                     measured[0].children, measured[1].wall, measured[1].children,
                     measured[0].others + measured[1].others);
         std::fflush(stdout);
+        roundRatios.push_back(measured[0].wall / measured[1].wall);
         for (Measured* total : {&windowTotal, &xargsTotal}) {
             const Measured& one = measured[total == &windowTotal ? 0 : 1];
             total->wall += one.wall;
@@ -207,13 +216,15 @@ int main(int argc, char* argv[]) {
             total->others += one.others;
         }
     }
-    std::printf(
-        "Main window, 16 x 60 s FLAC to MP3 CBR 192, 2 slots, %d rounds: window %.2f s, xargs -P 2 "
-        "ffmpeg %.2f s, wall ratio %.3f (target at most 1.03); the program's own CPU %.3f s is %.2f %% "
-        "of its children's %.2f s (target at most 2 %%)\n",
-        Rounds, windowTotal.wall / Rounds, xargsTotal.wall / Rounds, windowTotal.wall / xargsTotal.wall,
-        windowTotal.own / Rounds, 100 * windowTotal.own / windowTotal.children,
-        windowTotal.children / Rounds);
+    std::sort(roundRatios.begin(), roundRatios.end());
+    const double medianRatio = roundRatios[roundRatios.size() / 2];
+    std::printf("Main window, 16 x 60 s FLAC to MP3 CBR 192, 2 slots, %d rounds: window %.2f s, xargs -P 2 "
+                "ffmpeg %.2f s on average (ratio of the totals %.3f); median of the rounds' wall ratios %.3f "
+                "(target at most 1.03); the program's own CPU %.3f s is %.2f %% of its children's %.2f s "
+                "(target at most 2 %%)\n",
+                Rounds, windowTotal.wall / Rounds, xargsTotal.wall / Rounds,
+                windowTotal.wall / xargsTotal.wall, medianRatio, windowTotal.own / Rounds,
+                100 * windowTotal.own / windowTotal.children, windowTotal.children / Rounds);
     if ((windowTotal.others + xargsTotal.others) / (2 * Rounds) > 1.0)
         std::printf(
             "   other processes took %.1f s of processor time per run on average: the machine was busy, "
