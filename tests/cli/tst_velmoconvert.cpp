@@ -496,6 +496,23 @@ private slots:
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("no-ffmpeg/Mp3"))));
     }
 
+    // A file where the settings folder should be made: the message names the folder.
+    void unusableDataFolderIsNamed() {
+        const QString blocker = path(QStringLiteral("blocker"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("a file, not a folder");
+        file.close();
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), blocker);
+        const Result result = run({QStringLiteral("-n"), path(QStringLiteral("src/tone.flac"))}, env);
+        QCOMPARE(result.ExitCode, 1);
+        QVERIFY2(result.err.contains(QStringLiteral("Unable to create appdata folder. ") + blocker +
+                                     QStringLiteral("/VelmoAudio")),
+                 qPrintable(result.err));
+        QVERIFY(result.out.isEmpty());
+    }
+
     void dryRunConvertsNothing() {
         const QString out = path(QStringLiteral("dry"));
         const Result result =
