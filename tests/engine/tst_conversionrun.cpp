@@ -232,8 +232,6 @@ private slots:
         QCOMPARE(engine.log.entries().last().message, QStringLiteral("Encoding stopped by user."));
     }
 
-    // The load the run shows is read off the running slots: two converters that
-    // each report 1.5x and keep a processor busy make 3.00x together and some CPU.
     // ffmpeg's status lines reach the row with the run's load tick; a row's
     // final text is never replaced by a status line that came before it.
     void statusLinesReachTheRowAtTheLoadTick_data() {
@@ -276,6 +274,8 @@ private slots:
         QCOMPARE(engine.files.rowState(0).text, finalText);
     }
 
+    // The load the run shows is read off the running slots: two converters that
+    // each report 1.5x and keep a processor busy make 3.00x together and some CPU.
     void loadIsSummedOverRunningSlots() {
         const QString busyFFmpeg = path(QStringLiteral("busy-ffmpeg"));
         QVERIFY(TestSupport::writeScript(
