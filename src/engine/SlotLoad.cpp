@@ -11,7 +11,9 @@ SlotLoad SlotLoad::sum(const QList<SlotReading>& readings, int processorCount) {
         cpuSum += reading.cpuUsage;
         load.speed += reading.speed;
     }
-    load.cpuUsage = float(cpuSum / qMax(1, processorCount));
+    // Busy time comes in clock ticks, so one interval's reading can exceed what
+    // the processors had; the machine's share is at most all of it.
+    load.cpuUsage = float(qMin(cpuSum / qMax(1, processorCount), 100.0));
     return load;
 }
 

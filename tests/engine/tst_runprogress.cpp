@@ -82,6 +82,11 @@ private slots:
         QTest::newRow("idle slots do not count")
             << QList<SlotReading>{{true, 80, 3.0}, {false, 100, 9.0}} << 2 << QStringLiteral("Speed: 3.00x")
             << QStringLiteral("CPU Usage: 40.00%");
+        // Busy time is counted in clock ticks: over one reading's interval a
+        // process can seem to use a little more than a processor has.
+        QTest::newRow("readings over the machine's whole")
+            << QList<SlotReading>{{true, 104, 1.0}, {true, 101, 1.0}} << 2 << QStringLiteral("Speed: 2.00x")
+            << QStringLiteral("CPU Usage: 100.00%");
         QTest::newRow("no slots") << QList<SlotReading>{} << 2 << QStringLiteral("Speed: 0.00x")
                                   << QStringLiteral("CPU Usage:  0.00%");
     }
